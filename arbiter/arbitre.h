@@ -1,0 +1,18 @@
+// The arbiter bridge: Stockfish decides between the machines' proposals.
+// Plain functions over numbers, texts and caller-owned buffers.
+#pragma once
+
+#include <cstdint>
+
+namespace arbitre {
+
+// Starts the engine once; 1 when its network check shows no failure, else 0
+// with the collected text in texte_erreur.
+int32_t sf_demarrer(const char* chemin_exe, int32_t hash_mo, char* texte_erreur, int32_t taille_erreur);
+
+// One restricted search; 1 when a move was written to sortie_coup.
+int32_t sf_chercher(const char* texte_fen, const char* coups_joues, const char* coups_permis, int32_t duree_ms,
+                    char sortie_coup[8], int32_t* sortie_profondeur, int32_t* sortie_cp, int32_t* sortie_mat,
+                    char* sortie_variante, int32_t taille_variante);
+
+}  // namespace arbitre

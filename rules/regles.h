@@ -1,0 +1,49 @@
+// Chess rules shared by the front end and every machine module. Stateless:
+// every routine works on records its caller owns.
+#pragma once
+
+#include <cstdint>
+
+namespace regles {
+
+struct Echiquier {
+    int8_t cases[64];     // a1 = 0, rank * 8 + file; 1..6 P N B R Q K, >0 white, <0 black
+    int32_t trait;        // 1 white to move, 0 black
+    int32_t roques;       // 1 K, 2 Q, 4 k, 8 q
+    int32_t en_passant;   // square passed over by the last double step, -1 none
+};
+
+struct Coup {
+    uint8_t de;
+    uint8_t vers;
+    uint8_t promotion;    // 0, or 2 knight, 3 bishop, 4 rook, 5 queen
+};
+
+// Room of the callers' move arrays.
+constexpr int MAX_COUPS = 256;
+constexpr int MAX_COUPS_PARTIE = 1200;
+
+// A machine module's record of the game on its machine.
+struct Partie {
+    int32_t demarree;
+    int32_t en_place;
+    Echiquier position;
+    char coups[MAX_COUPS_PARTIE][6];
+    int32_t nb_coups;
+};
+
+int case_attaquee(const Echiquier& e, int case_visee, int camp);
+void jouer_coup(Echiquier& e, const Coup& c);
+// Legal moves in generation order into sortie[0..MAX_COUPS); returns their count.
+int coups_legaux(const Echiquier& e, Coup* sortie);
+void position_initiale(Echiquier& e);
+
+void coup_en_texte(const Coup& c, char texte[6]);
+int trouver_coup(const Echiquier& e, const char* texte, Coup* sortie);
+// Appends the move to the record and plays it; 0 (record unchanged) when the record is full.
+int noter_coup(Partie& partie, const Coup& c);
+
+// Index in legaux of the rescue move (nb >= 1).
+int coup_de_secours(const Echiquier& e, const Coup* legaux, int nb);
+
+}  // namespace regles
