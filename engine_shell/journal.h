@@ -12,6 +12,9 @@ namespace coquille {
 constexpr size_t TAILLE_CHEMIN = 1100;
 constexpr size_t TAILLE_LIGNE_JOURNAL = 2048;
 
+// Source of the time stamp; tests put a fixed clock here.
+extern void (*heure_journal)(int* heure, int* minute, int* seconde);
+
 // Appends one line to the file named by chemin (nothing while it is empty).
 void ecrire_journal(const char* chemin, const char* format, ...) TALMERE_PRINTF(2, 3);
 void ecrire_journal_v(const char* chemin, const char* format, va_list args) TALMERE_PRINTF(2, 0);
