@@ -34,7 +34,8 @@ struct Partie {
 
 int case_attaquee(const Echiquier& e, int case_visee, int camp);
 void jouer_coup(Echiquier& e, const Coup& c);
-// Legal moves in generation order into sortie[0..MAX_COUPS); returns their count.
+// Legal moves in generation order into sortie[0..MAX_COUPS); returns their count,
+// at most MAX_COUPS (the first ones in that order when a position has more).
 int coups_legaux(const Echiquier& e, Coup* sortie);
 void position_initiale(Echiquier& e);
 
@@ -43,7 +44,10 @@ int trouver_coup(const Echiquier& e, const char* texte, Coup* sortie);
 // Appends the move to the record and plays it; 0 (record unchanged) when the record is full.
 int noter_coup(Partie& partie, const Coup& c);
 
-// Index in legaux of the rescue move (nb >= 1).
+// Score of one legal move under the rescue rule: -100000 when a reply mates the
+// mover, else -1000 when a reply captures, minus 10 per king step from the centre.
+int note_secours(const Echiquier& e, const Coup& c);
+// Index in legaux of the rescue move (nb >= 1): the first strictly best score.
 int coup_de_secours(const Echiquier& e, const Coup* legaux, int nb);
 
 }  // namespace regles
