@@ -475,7 +475,7 @@ CPU65C02_INLINE int Processeur<Machine>::pas(Registres& r) {
 #undef CPU65C02_RMW
 
 template <class Machine>
-inline int Processeur<Machine>::cpu_interpreter() {
+CPU65C02_INLINE int Processeur<Machine>::cpu_interpreter() {
     Registres r = charger();
     int n = pas(r);
     ranger(r);
