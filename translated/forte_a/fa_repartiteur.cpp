@@ -1,0 +1,60 @@
+// Dispatcher of the Forte A translation, in its empty form: no chunk is
+// translated, so every address runs on the interpreter. The build-time
+// generator replaces this unit with the tables of the chunks it emits.
+#include "fa_machine.h"
+
+namespace forte_a {
+
+namespace {
+
+// Never called: no address routes to a chunk.
+int bloc_vide(uint64_t) { return 0; }
+
+}  // namespace
+
+const uint8_t fa_traduites[8192] = {};
+#define FA_X4(...) __VA_ARGS__, __VA_ARGS__, __VA_ARGS__, __VA_ARGS__
+#define FA_X16(...) FA_X4(FA_X4(__VA_ARGS__))
+#define FA_X256(...) FA_X16(FA_X16(__VA_ARGS__))
+#define FA_X4096(...) FA_X16(FA_X256(__VA_ARGS__))
+const uint8_t fa_bloc_par_pc[65536] = {FA_X16(FA_X4096(255))};
+#undef FA_X4096
+#undef FA_X256
+#undef FA_X16
+#undef FA_X4
+const FonctionBloc fa_blocs[8] = {bloc_vide, bloc_vide, bloc_vide, bloc_vide,
+                                  bloc_vide, bloc_vide, bloc_vide, bloc_vide};
+const int fa_traduction_presente = 0;
+const uint64_t fa_empreinte_traduite = 0;
+
+int fa_traduite(uint16_t adresse) { return (fa_traduites[adresse >> 3] >> (adresse & 7)) & 1; }
+
+int fa_executer(uint64_t limite) {
+    for (;;) {
+        const uint8_t c = fa_bloc_par_pc[cpu.pc];
+        if (c != 255) {
+            if (fa_blocs[c](limite)) continue;
+            return 0;
+        }
+        ++fa_passages;
+        for (;;) {
+            if (cpu.cycles >= limite) return 0;
+            const uint64_t d = fa_debut_irq(fa_tic);
+            if (cpu.cycles < d) {
+                // No address is translated, so the bitmap test after each
+                // step cannot end the stretch before the window: run it whole.
+                fa_instructions += ProcesseurFa::cpu_executer(d < limite ? d : limite);
+            } else if (cpu.cycles >= d + FA_DUREE_IRQ) {
+                ++fa_tic;
+            } else if (cpu.p & 0x04) {
+                ProcesseurFa::cpu_interpreter();
+                ++fa_instructions;
+            } else {
+                fa_irq();
+            }
+            if ((fa_traduites[cpu.pc >> 3] >> (cpu.pc & 7)) & 1) break;
+        }
+    }
+}
+
+}  // namespace forte_a
