@@ -342,6 +342,7 @@ const CasArith cas_arith[] = {
     {"BCD 12-12", true, true, 0x12, 0x12, 1, 0x00, Z | C},
     {"BCD AA-55 non-decimal digits", true, true, 0xAA, 0x55, 1, 0x55, V | C},
     {"BCD 80-01 overflow", true, true, 0x80, 0x01, 1, 0x79, V | C},
+    {"BCD 90-10 no overflow", true, true, 0x90, 0x10, 1, 0x80, N | C},
     {"bin 7F+01", false, false, 0x7F, 0x01, 0, 0x80, N | V},
     {"bin FF+01", false, false, 0xFF, 0x01, 0, 0x00, Z | C},
     {"bin 80+80", false, false, 0x80, 0x80, 0, 0x00, Z | V | C},
