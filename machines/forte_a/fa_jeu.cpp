@@ -305,7 +305,11 @@ int reflechir(double budget, double arrivee, const uint8_t empreinte[5], regles:
         if (vitesse > 0) {
             const double avance =
                 (temps_machine() - debut_machine) / vitesse - (plateforme::horloge() - debut_reel);
-            if (avance > 0.002) fa_dormir(static_cast<int>(1000 * avance));
+            if (avance > 0.002) {
+                // Never past the deadline: a slow speed factor must not make the go late.
+                const double reste = budget - (plateforme::horloge() - debut_reel);
+                fa_dormir(static_cast<int>(1000 * (avance < reste ? avance : reste)));
+            }
         }
     }
 

@@ -390,6 +390,35 @@ void fa_traiter_go(char** mots, int n, double arrivee) {
 
 // ---- Entry --------------------------------------------------------------
 
+int fa_commande(char* ligne) {
+    static char* mots[1299];
+    const int n = coquille::decouper_mots(ligne, mots, 1299);
+    if (n == 0) return 1;
+    const char* m = mots[0];
+    if (std::strcmp(m, "uci") == 0) {
+        coquille_fa.envoyer("id name Novag Constellation Forte A KJ UCI");
+        coquille_fa.envoyer("id author Oswin Varnholt / Novag (1986)");
+        coquille_fa.envoyer("option name Vitesse type spin default 0 min 0 max 100000");
+        coquille_fa.envoyer("uciok");
+    } else if (std::strcmp(m, "setoption") == 0) {
+        fa_traiter_option(mots, n);
+    } else if (std::strcmp(m, "isready") == 0) {
+        if (!partie.demarree) fa_demarrer();
+        coquille_fa.envoyer("readyok");
+    } else if (std::strcmp(m, "go") == 0) {
+        const double arrivee = plateforme::horloge();
+        fa_traiter_go(mots, n, arrivee);
+    } else if (std::strcmp(m, "ucinewgame") == 0) {
+        if (partie.nb_coups != 0) partie.en_place = 0;
+        nb_coups_recus = 0;
+    } else if (std::strcmp(m, "position") == 0) {
+        fa_traiter_position(mots, n);
+    } else if (std::strcmp(m, "quit") == 0) {
+        return 0;
+    }
+    return 1;
+}
+
 int fa_main(int, char**) {
     char chemin[1100] = "";
     plateforme::chemin_executable(chemin, sizeof chemin);
@@ -417,33 +446,9 @@ int fa_main(int, char**) {
     position_par_fen = 0;
 
     static char ligne[coquille::TAILLE_LIGNE];
-    static char* mots[1299];
     for (;;) {
         coquille_fa.depiler_commande(ligne);
-        const int n = coquille::decouper_mots(ligne, mots, 1299);
-        if (n == 0) continue;
-        const char* m = mots[0];
-        if (std::strcmp(m, "uci") == 0) {
-            coquille_fa.envoyer("id name Novag Constellation Forte A KJ UCI");
-            coquille_fa.envoyer("id author Oswin Varnholt / Novag (1986)");
-            coquille_fa.envoyer("option name Vitesse type spin default 0 min 0 max 100000");
-            coquille_fa.envoyer("uciok");
-        } else if (std::strcmp(m, "setoption") == 0) {
-            fa_traiter_option(mots, n);
-        } else if (std::strcmp(m, "isready") == 0) {
-            if (!partie.demarree) fa_demarrer();
-            coquille_fa.envoyer("readyok");
-        } else if (std::strcmp(m, "go") == 0) {
-            const double arrivee = plateforme::horloge();
-            fa_traiter_go(mots, n, arrivee);
-        } else if (std::strcmp(m, "ucinewgame") == 0) {
-            if (partie.nb_coups != 0) partie.en_place = 0;
-            nb_coups_recus = 0;
-        } else if (std::strcmp(m, "position") == 0) {
-            fa_traiter_position(mots, n);
-        } else if (std::strcmp(m, "quit") == 0) {
-            return 0;
-        }
+        if (!fa_commande(ligne)) return 0;
     }
 }
 

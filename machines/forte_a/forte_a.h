@@ -117,11 +117,13 @@ constexpr int FA_PAS_SOMMEIL_MS = 50;
 int fa_jouer(int32_t nb_recus, double budget, double arrivee, regles::Coup& out);
 
 // ---- UCI loop helpers ---------------------------------------------------
+// One command line, cut into words in place; 0 on "quit".
+int fa_commande(char* ligne);
 void fa_traiter_position(char** mots, int n);
 void fa_traiter_option(char** mots, int n);
 double fa_budget(char** mots, int n, int trait_blanc);
 void fa_traiter_go(char** mots, int n, double arrivee);
-// Sleeps up to ms milliseconds in steps of FA_PAS_SOMMEIL_MS; stops early on "stop".
+// Sleeps up to ms milliseconds in steps of FA_PAS_SOMMEIL_MS; returns early on "stop".
 void fa_dormir(int ms);
 
 }  // namespace forte_a

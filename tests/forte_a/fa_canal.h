@@ -16,8 +16,14 @@ namespace fa_aide {
 class Canal {
 public:
     // Starts the module once per process; the journal goes to journal.
+    // Returns once the module has read its environment and answered "uci".
     static Canal& instance(const char* journal) {
         static Canal c(journal);
+        static const bool pret = [] {
+            c.envoyer("uci");
+            return !c.attendre("uciok", 30).empty();
+        }();
+        (void)pret;
         return c;
     }
 
