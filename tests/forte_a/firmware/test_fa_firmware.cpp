@@ -657,6 +657,23 @@ TEST_F(Firmware, SetUpMode) {
     EXPECT_TRUE(meme_echiquier(pos));
 }
 
+TEST_F(Firmware, NormalLevelAnswersByItself) {
+    touche(0);
+    touche(7);
+    EXPECT_EQ(ecran().substr(0, 7), "level 7");
+    touche(14);
+    uint8_t avant[5];
+    empreinte(avant);
+    ecrire_boite(sq("e7"), sq("e6"));
+    ASSERT_TRUE(jouer_adverse(pos, "e2e4", true));
+    uint64_t debut = Bus::cpu.cycles;
+    Reflexion r = reflechir(pos, avant, 10, false);
+    ASSERT_TRUE(r.coup) << "no key 14 at the normal level";
+    EXPECT_TRUE(r.cellules);
+    EXPECT_GE(Bus::cpu.cycles - debut, 2 * 5000000ull);
+    EXPECT_EQ(r.joue.vers, sq("e6"));
+}
+
 // RAM and registers are the whole state: a restored snapshot replays the
 // same inputs to the same RAM.
 TEST_F(Firmware, SnapshotIsWholeState) {
