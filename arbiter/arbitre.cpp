@@ -145,6 +145,19 @@ bool lire_entier(const std::string& t, int32_t* v)
     return true;
 }
 
+// The text goes to the GUI inside one "info string" line: the engine's texts
+// are joined with " | " and every control character becomes a blank.
+std::string une_ligne(const std::string& texte)
+{
+    std::string t;
+    for (char c : texte) {
+        if (c == '\n') t += " | ";
+        else t += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+    }
+    while (t.size() >= 3 && t.compare(t.size() - 3, 3, " | ") == 0) t.resize(t.size() - 3);
+    return t;
+}
+
 void copier(char* tampon, int32_t taille, const std::string& texte)
 {
     if (!tampon || taille <= 0) return;
@@ -433,8 +446,9 @@ bool pret(Session& s)
     return envoyer(s, "isready") && attendre(s, MS_READYOK, [&] { return s.readyok > avant; });
 }
 
-// Options, then "isready"; the engine is closed when it does not answer.
-bool regler_moteur(Session*& s, bool reseaux)
+// Options, then "isready"; the engine is closed when it does not answer, and
+// what it said goes to *messages.
+bool regler_moteur(Session*& s, bool reseaux, std::string* messages)
 {
     const Reglages& r = sf_reglages;
     bool ok = true;
@@ -449,6 +463,10 @@ bool regler_moteur(Session*& s, bool reseaux)
             ok = ok && envoyer(*s, "setoption name EvalFileSmall value " + r.dossier_reseaux + "/" + RESEAU_PETIT);
     }
     if (!ok || !pret(*s)) {
+        {
+            std::lock_guard<std::mutex> g(sf_verrou);
+            *messages = s->messages;
+        }
         fermer_session(s);
         return false;
     }
@@ -456,16 +474,28 @@ bool regler_moteur(Session*& s, bool reseaux)
 }
 
 // A fresh engine from the first candidate that answers, with its options set.
+// One that gives up after the network options is tried again without them,
+// and they are left out from then on.
 Session* nouvelle_session(std::string* pourquoi)
 {
-    for (const std::string& c : sf_reglages.candidats) {
-        std::string raison;
+    Reglages& r = sf_reglages;
+    auto noter = [&](const std::string& t) { *pourquoi += (pourquoi->empty() ? "" : " ; ") + t; };
+    for (size_t i = 0; i < r.candidats.size(); ++i) {
+        const std::string& c = r.candidats[i];
+        std::string raison, messages;
         Session* s = lancer_moteur(c, &raison);
-        if (s && regler_moteur(s, sf_reglages.reseaux)) return s;
-        if (!s) *pourquoi += (pourquoi->empty() ? "" : " ; ") + raison;
-        else *pourquoi += (pourquoi->empty() ? "" : " ; ") + c + " ne repond pas a isready";
+        if (!s) {
+            noter(raison);
+            continue;
+        }
+        if (regler_moteur(s, r.reseaux, &messages)) return s;
+        noter(messages + c + " ne repond pas a isready");
+        if (r.reseaux) {
+            r.reseaux = false;
+            --i;
+        }
     }
-    if (sf_reglages.candidats.empty()) *pourquoi = "aucun moteur Stockfish trouve";
+    if (r.candidats.empty()) noter("aucun moteur Stockfish trouve");
     return nullptr;
 }
 
@@ -521,38 +551,44 @@ void demarrage(const char* chemin_exe, int32_t hash_mo)
     Reglages& r = sf_reglages;
     r.hash_mo = hash_mo;
     choisir_candidats(chemin_exe);
-    std::string refus;
+    std::string texte;
+    bool ok = true;
     if (const char* d = plateforme::lire_env("TALMERE_RESEAUX")) {
         if (sans_controle(d)) {
             r.reseaux = true;
             r.dossier_reseaux = d;
         } else {
-            refus = "TALMERE_RESEAUX ignore : caractere de controle dans le nom du dossier\n";
+            ok = false;
+            texte = "TALMERE_RESEAUX ignore : caractere de controle dans le nom du dossier\n";
         }
     }
+    bool reseaux_voulus = r.reseaux;
     std::string pourquoi;
     sf_session = nouvelle_session(&pourquoi);
-    if (!sf_session) {
-        r.resultat = 0;
-        r.texte = refus + pourquoi;
-        return;
+    if (!sf_session || r.reseaux != reseaux_voulus) {
+        ok = false;
+        texte += pourquoi + "\n";
     }
-    std::string texte;
-    bool repond = verifier_reseaux(*sf_session, &texte);
-    bool echec = contient_echec(texte);
-    if (!repond) {
-        // The engine died or hung on its networks: without them it can still arbitrate.
-        fermer_session(sf_session);
-        if (!echec) texte += "le moteur ne termine pas sa recherche de verification\n";
-        if (r.reseaux) {
-            r.reseaux = false;
-            std::string ignore;
-            sf_session = nouvelle_session(&ignore);
+    if (sf_session) {
+        std::string verification;
+        bool repond = verifier_reseaux(*sf_session, &verification);
+        if (!repond || contient_echec(verification)) {
+            ok = false;
+            texte += verification;
+        }
+        if (!repond) {
+            // The engine died or hung on its networks: without them it can still arbitrate.
+            fermer_session(sf_session);
+            if (!contient_echec(verification)) texte += "le moteur ne termine pas sa recherche de verification\n";
+            if (r.reseaux) {
+                r.reseaux = false;
+                std::string ignore;
+                sf_session = nouvelle_session(&ignore);
+            }
         }
     }
-    texte = refus + texte;
-    r.resultat = repond && !echec && refus.empty() ? 1 : 0;
-    if (r.resultat == 0) r.texte = texte;
+    r.resultat = ok ? 1 : 0;
+    if (!ok) r.texte = une_ligne(texte);
 }
 
 // ---- One query --------------------------------------------------------------

@@ -70,7 +70,7 @@ protected:
     void SetUp() override
     {
         for (const char* v : {"TALMERE_STOCKFISH", "TALMERE_RESEAUX", "FAUX_JOURNAL", "FAUX_REPONSE", "FAUX_VERIF",
-                              "FAUX_STOP", "FAUX_UCI", "FAUX_CRLF"})
+                              "FAUX_STOP", "FAUX_UCI", "FAUX_CRLF", "FAUX_MORT_RESEAU"})
             unsetenv(v);
         arbitre::sf_oublier_pour_tests();
         char modele[] = "/tmp/talmere_arbitre_XXXXXX";
@@ -233,6 +233,8 @@ TEST_F(ArbitreReel, ReseauxIntrouvablesSignalesPuisRecherches)
     EXPECT_NE(texte.find("ERROR"), std::string::npos) << texte;
     EXPECT_NE(texte.find(absent + "/nn-c288c895ea92.nnue"), std::string::npos) << texte;
     EXPECT_NE(texte.find("not loaded"), std::string::npos) << texte;
+    // It goes to the GUI inside one line.
+    for (unsigned char c : texte) ASSERT_GE(c, 0x20) << texte;
     long id = arbitre::sf_id_moteur_pour_tests();
     EXPECT_GT(id, 0) << "an engine without the networks is running";
 
@@ -270,6 +272,19 @@ TEST_F(ArbitreReel, MoteurTueEnPleineRecherchePuisRemplace)
     Reponse apres = chercher(nullptr, nullptr, "g1f3", 100);
     EXPECT_EQ(apres.resultat, 1);
     EXPECT_STREQ(apres.coup, "g1f3");
+    EXPECT_NE(arbitre::sf_id_moteur_pour_tests(), id);
+}
+
+TEST_F(ArbitreReel, FenQuiFaitTomberLeMoteur)
+{
+    ASSERT_EQ(demarrer(), 1);
+    long id = arbitre::sf_id_moteur_pour_tests();
+    // Our rules cannot read a board without kings, so it goes as it is; the engine dies on it.
+    Reponse r = chercher("8/8/8/8/8/8/8/8 w - -", nullptr, "a2a3", 100);
+    EXPECT_EQ(r.resultat, 0);
+    EXPECT_LT(r.secondes, 1.0);
+    Reponse apres = chercher(nullptr, nullptr, nullptr, 100);
+    EXPECT_EQ(apres.resultat, 1);
     EXPECT_NE(arbitre::sf_id_moteur_pour_tests(), id);
 }
 
@@ -442,10 +457,29 @@ TEST_F(ArbitrePont, ErreurSignaleeParUnMoteurQuiResteDebout)
     setenv("FAUX_VERIF", "info string NNUE evaluation using x|info string ERROR: reseau casse|bestmove e2e4", 1);
     std::string texte;
     EXPECT_EQ(demarrer(&texte), 0);
-    EXPECT_EQ(texte, "NNUE evaluation using x\nERROR: reseau casse\n");
+    EXPECT_EQ(texte, "NNUE evaluation using x | ERROR: reseau casse");
     long id = arbitre::sf_id_moteur_pour_tests();
     EXPECT_EQ(chercher(nullptr, nullptr, "d2d4", 50).resultat, 1);
     EXPECT_EQ(arbitre::sf_id_moteur_pour_tests(), id);
+}
+
+TEST_F(ArbitrePont, MoteurMortSurSesReseauxRelanceSansEux)
+{
+    faux();
+    setenv("FAUX_MORT_RESEAU", "1", 1);
+    setenv("TALMERE_RESEAUX", "/opt/r", 1);
+    std::string texte;
+    EXPECT_EQ(demarrer(&texte), 0);
+    EXPECT_EQ(texte, "ERROR: The network file was not loaded successfully. | ERROR: The engine will be terminated now. | " +
+                         std::string(FAUX) + " ne repond pas a isready");
+    EXPECT_EQ(chercher(nullptr, nullptr, nullptr, 50).resultat, 1);
+    std::vector<std::string> l = recues();
+    ASSERT_GE(l.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + 9),
+              (std::vector<std::string>{"uci", "setoption name Threads value 1", "setoption name Hash value 64",
+                                        "setoption name EvalFile value /opt/r/nn-c288c895ea92.nnue",
+                                        "setoption name EvalFileSmall value /opt/r/nn-37f18f62d772.nnue", "isready", "uci",
+                                        "setoption name Threads value 1", "setoption name Hash value 64"}));
 }
 
 TEST_F(ArbitrePont, MoteurQuiNeRepondPlus)
