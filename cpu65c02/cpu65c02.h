@@ -22,7 +22,10 @@ struct EtatCpu {
 
 // Machine supplies: static inline EtatCpu cpu; static inline int32_t cpu_cycles_extra;
 //   static uint8_t lire(uint16_t adresse); static void ecrire(uint16_t adresse, uint8_t valeur);  (all inline-able)
-// lire may return a wider integer; only its low 8 bits are used.
+// lire may return a wider integer; only its low 8 bits are used. For speed
+// keep the RAM/ROM path of the bus inline and the I/O decode out of line.
+// cpu_interpreter is force-inlined so a caller's loop keeps the registers
+// close; a caller with many call sites can wrap it in one function of its own.
 template <class Machine>
 struct Processeur {
     static int cpu_interpreter();

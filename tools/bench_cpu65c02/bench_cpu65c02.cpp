@@ -50,34 +50,41 @@ struct BusPlat {
     static inline cpu65c02::EtatCpu cpu{};
     static inline int32_t cpu_cycles_extra = 0;
     static inline uint8_t memoire[65536];
-    static uint8_t lire(uint16_t a) { return memoire[a]; }
-    static void ecrire(uint16_t a, uint8_t v) { memoire[a] = v; }
+    [[gnu::always_inline]] static uint8_t lire(uint16_t a) { return memoire[a]; }
+    [[gnu::always_inline]] static void ecrire(uint16_t a, uint8_t v) { memoire[a] = v; }
 };
 
+// RAM and ROM inline; the I/O page decoded by exact address out of line, as
+// a machine bus would do it.
 struct BusMachine {
     static inline cpu65c02::EtatCpu cpu{};
     static inline int32_t cpu_cycles_extra = 0;
     static inline uint8_t memoire[65536];
     static inline uint8_t touches = 0xFF, colonne = 0, donnee = 0;
-    static uint8_t lire(uint16_t a) {
-        if (a >= 0x1000 && a < 0x2000) {
-            switch (a) {
-            case 0x1E00: return touches;
-            case 0x1F00: return donnee;
-            default: return 0xFF;
-            }
+
+    [[gnu::noinline]] static uint8_t lire_es(uint16_t a) {
+        switch (a) {
+        case 0x1E00: return touches;
+        case 0x1F00: return donnee;
+        default: return 0xFF;
         }
+    }
+    [[gnu::noinline]] static void ecrire_es(uint16_t a, uint8_t v) {
+        switch (a) {
+        case 0x1E00: colonne = v; break;
+        case 0x1F00: donnee = v; break;
+        default: break;
+        }
+    }
+    [[gnu::always_inline]] static uint8_t lire(uint16_t a) {
+        if (static_cast<uint16_t>(a - 0x1000) < 0x1000) [[unlikely]] return lire_es(a);
         return memoire[a];
     }
-    static void ecrire(uint16_t a, uint8_t v) {
-        if (a < 0x1000) {
+    [[gnu::always_inline]] static void ecrire(uint16_t a, uint8_t v) {
+        if (a < 0x1000) [[likely]] {
             memoire[a] = v;
         } else if (a < 0x2000) {
-            switch (a) {
-            case 0x1E00: colonne = v; break;
-            case 0x1F00: donnee = v; break;
-            default: break;
-            }
+            ecrire_es(a, v);
         }
     }
 };
