@@ -492,7 +492,12 @@ inline uint64_t Processeur<Machine>::cpu_executer(uint64_t limite) {
     Registres r = charger();
     uint64_t cycles = Machine::cpu.cycles;
     uint64_t instructions = 0;
+    // Two dispatch sites predict better than one.
     while (cycles < limite) {
+        Machine::cpu.cycles = cycles;
+        cycles += static_cast<uint64_t>(pas(r));
+        ++instructions;
+        if (cycles >= limite) break;
         Machine::cpu.cycles = cycles;
         cycles += static_cast<uint64_t>(pas(r));
         ++instructions;
