@@ -7,6 +7,9 @@
 
 using fa_aide::Canal;
 
+// The module thread's crash stack is handed to the system and never freed by design.
+extern "C" const char* __lsan_default_suppressions() { return "leak:plateforme::garantir_pile\n"; }
+
 namespace {
 
 char chemin_journal[512];
