@@ -41,6 +41,10 @@ struct Processeur {
     // cpu.cycles is kept current for the bus (the count before the
     // instruction). Returns the number of instructions run.
     static uint64_t cpu_executer(uint64_t limite);
+    // The same, also stopping before an instruction whose address satisfies
+    // arret(pc) (e.g. a translated address); arret must be inlinable.
+    template <class Arret>
+    static uint64_t cpu_executer_jusqua(uint64_t limite, Arret arret);
 
     // Register file held in locals by the interpreter; the extra-cycle count
     // travels with it so the hot loop touches no global but the bus.
@@ -488,16 +492,17 @@ CPU65C02_INLINE int Processeur<Machine>::cpu_interpreter() {
 }
 
 template <class Machine>
-inline uint64_t Processeur<Machine>::cpu_executer(uint64_t limite) {
+template <class Arret>
+CPU65C02_INLINE uint64_t Processeur<Machine>::cpu_executer_jusqua(uint64_t limite, Arret arret) {
     Registres r = charger();
     uint64_t cycles = Machine::cpu.cycles;
     uint64_t instructions = 0;
     // Two dispatch sites predict better than one.
-    while (cycles < limite) {
+    while (cycles < limite && !arret(r.pc)) {
         Machine::cpu.cycles = cycles;
         cycles += static_cast<uint64_t>(pas(r));
         ++instructions;
-        if (cycles >= limite) break;
+        if (cycles >= limite || arret(r.pc)) break;
         Machine::cpu.cycles = cycles;
         cycles += static_cast<uint64_t>(pas(r));
         ++instructions;
@@ -506,6 +511,11 @@ inline uint64_t Processeur<Machine>::cpu_executer(uint64_t limite) {
     Machine::cpu_cycles_extra = r.extra;
     Machine::cpu.cycles = cycles;
     return instructions;
+}
+
+template <class Machine>
+inline uint64_t Processeur<Machine>::cpu_executer(uint64_t limite) {
+    return cpu_executer_jusqua(limite, [](uint16_t) { return false; });
 }
 
 template <class Machine>

@@ -644,6 +644,16 @@ TEST_F(cpu65c02Processeur, ExecuterMatchesTheInterpreter) {
 
     // A limit already reached runs nothing.
     EXPECT_EQ(Cpu::cpu_executer(limite), 0u);
+
+    // Stopping on an address: before the instruction at 0x0220, each time.
+    preparer();
+    auto sur_0220 = [](uint16_t pc) { return pc == 0x0220; };
+    EXPECT_EQ(Cpu::cpu_executer_jusqua(limite, sur_0220), 6u);  // sed ldx txa adc sta jsr
+    EXPECT_EQ(Bus::cpu.pc, 0x0220);
+    EXPECT_EQ(Bus::cpu.cycles, 2u + 2 + 2 + 5 + 5 + 6);
+    EXPECT_EQ(Cpu::cpu_executer_jusqua(limite, sur_0220), 0u);
+    Cpu::cpu_interpreter();
+    EXPECT_EQ(Cpu::cpu_executer_jusqua(Bus::cpu.cycles + 1, sur_0220), 1u) << "the limit still applies";
 }
 
 TEST(cpu65c02Entrees, ResetSetsStackFlagsAndVector) {

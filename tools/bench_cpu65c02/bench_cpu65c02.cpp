@@ -107,6 +107,20 @@ void bm_executer(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(Bus::cpu.cycles - debut), benchmark::Counter::kIsRate);
 }
 
+// Stopping on a bitmap of addresses, as a machine's fallback loop does at
+// translated addresses (none marked here).
+uint8_t carte[65536 / 8];
+
+template <class Bus>
+void bm_executer_jusqua(benchmark::State& state) {
+    demarrer<Bus>();
+    uint64_t debut = Bus::cpu.cycles;
+    auto marquee = [](uint16_t pc) { return (carte[pc >> 3] >> (pc & 7)) & 1; };
+    for (auto _ : state) cpu65c02::Processeur<Bus>::cpu_executer_jusqua(Bus::cpu.cycles + tranche, marquee);
+    state.counters["cycles"] =
+        benchmark::Counter(static_cast<double>(Bus::cpu.cycles - debut), benchmark::Counter::kIsRate);
+}
+
 // One cpu_interpreter call per instruction, as the machines' fallback loops do.
 template <class Bus>
 void bm_interpreter(benchmark::State& state) {
@@ -124,6 +138,7 @@ void bm_interpreter(benchmark::State& state) {
 
 BENCHMARK(bm_executer<BusPlat>)->Name("executer/plat");
 BENCHMARK(bm_executer<BusMachine>)->Name("executer/machine");
+BENCHMARK(bm_executer_jusqua<BusMachine>)->Name("executer_jusqua/machine");
 BENCHMARK(bm_interpreter<BusPlat>)->Name("interpreter/plat");
 BENCHMARK(bm_interpreter<BusMachine>)->Name("interpreter/machine");
 BENCHMARK_MAIN();
