@@ -230,6 +230,9 @@ int reflechir(double budget, double arrivee, const uint8_t empreinte[5], regles:
             fa_courir(1000000);
             regles::Coup c2{};
             if (fa_lire_coup_machine(c2) && c2.de == c.de && c2.vers == c.vers) break;
+            // This path skips the deadline test below, so it keeps its own watch.
+            if (machine_echeance < 0 && (plateforme::horloge() - debut_reel >= budget || coquille_fa.arret))
+                machine_echeance = temps_machine();
             if (machine_echeance >= 0 && temps_machine() - machine_echeance > FA_ATTENTE_ECHEANCE)
                 return abandon_go();
             continue;

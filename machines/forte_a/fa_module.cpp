@@ -229,11 +229,8 @@ void fa_traiter_position(char** mots, int n) {
 void fa_traiter_option(char** mots, int n) {
     if (n < 3 || std::strcmp(mots[2], "Vitesse") != 0) return;
     int valeur = -1;
-    for (int i = 1; i < n - 1; ++i)
-        if (std::strcmp(mots[i], "value") == 0) {
-            valeur = i;
-            break;
-        }
+    for (int i = n - 2; i >= 1 && valeur < 0; --i)
+        if (std::strcmp(mots[i], "value") == 0) valeur = i;
     if (valeur < 0) return;
     vitesse = std::atof(mots[valeur + 1]);
     coquille_fa.ecrire_journal("vitesse : %s", vitesse > 0 ? mots[valeur + 1] : "maximum");
