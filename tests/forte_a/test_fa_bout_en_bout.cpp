@@ -244,6 +244,21 @@ TEST_F(BoutEnBout, CastlingBothSides) {
     machine_suit_partie();
 }
 
+TEST_F(BoutEnBout, RichFenSetUpAndQueenSideCastling) {
+    // Black pieces first on rank 8, kinds changing and coming back: the walk
+    // of colour and kind keys must rebuild exactly this board.
+    demarrer("fa_firmware", {{0xFF, "e8", "c8", 0}});
+    commande("position fen r3k2r/pp1n1ppp/2pbpn2/q7/3P4/2NBBN2/PPPQ1PPP/R3K2R w KQkq - 0 1 moves e1c1");
+    const std::string s = commande("go movetime 300");
+    EXPECT_EQ(meilleur(s), "e8c8") << s;
+    EXPECT_EQ(partie.position.cases[sq("d1")], 4);
+    EXPECT_EQ(partie.position.cases[sq("d8")], -4);
+    const std::string j = fa_aide::journal();
+    EXPECT_NE(j.find("partie remise en place (1 coups, depuis une FEN) en "), std::string::npos) << j;
+    EXPECT_EQ(j.find("diode de la case"), std::string::npos) << j;
+    machine_suit_partie();
+}
+
 TEST_F(BoutEnBout, EnPassantBothSides) {
     demarrer("fa_firmware", {{3, "d7", "d5", 0}, {5, "e4", "d3", 0}, {5, "h7", "h6", 0}});
     commande("position startpos moves e2e4 a7a6 e4e5");
