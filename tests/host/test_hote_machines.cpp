@@ -1,0 +1,287 @@
+// The front end against three scripted modules on the real module shell.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "banc.h"
+#include "factices.h"
+#include "hote.h"
+
+namespace hote {
+CanalMachine canaux[NB_MACHINES] = {
+    {"Novag Constellation Forte A", "Forte A", "FA_JOURNAL", factice::entree_0, &factice::factices[0].coq.flux_entree,
+     &factice::factices[0].coq.flux_sortie},
+    {"Mephisto MM IV (v7.10)", "MM IV", "MM4_JOURNAL", factice::entree_1, &factice::factices[1].coq.flux_entree,
+     &factice::factices[1].coq.flux_sortie},
+    {"Fidelity Par Excellence", "Par Excellence", "PAREX_JOURNAL", factice::entree_2,
+     &factice::factices[2].coq.flux_entree, &factice::factices[2].coq.flux_sortie},
+};
+}  // namespace hote
+
+namespace {
+
+using banc::Transcription;
+
+Transcription t;
+
+// Each test starts from machines that answer at once, owe nothing and have
+// no delay on record, in a new game at the start position.
+void preparer()
+{
+    banc::demarrer("hote_machines_journal");
+    for (int i = 0; i < hote::NB_MACHINES; ++i) factice::regler(i, factice::REPONDRE, "e2e4");
+    ASSERT_TRUE(banc::pret());
+    for (hote::CanalMachine& m : hote::canaux) {
+        m.go_en_attente = 0;
+        m.retard = 0.0;
+    }
+    banc::envoyer("ucinewgame");
+    banc::envoyer("position startpos");
+}
+
+double servir(const char* go, double limite = 10.0)
+{
+    double debut = plateforme::horloge();
+    banc::envoyer("%s", go);
+    EXPECT_TRUE(banc::lire_jusqu_a("bestmove", limite, &t)) << go;
+    return plateforme::horloge() - debut;
+}
+
+void go_recu(int i, const char* attendu)
+{
+    char go[256];
+    factice::dernier_go(i, go, sizeof go);
+    EXPECT_STREQ(go, attendu) << "machine " << i + 1;
+}
+
+TEST(HoteMachines, NothingStartsBeforeIsreadyThenEachModuleGetsTheDialogue)
+{
+    banc::demarrer("hote_machines_journal");
+    banc::envoyer("uci");
+    banc::envoyer("setoption name Vitesse value x2");
+    banc::envoyer("position startpos moves e2e4");
+    ASSERT_TRUE(banc::lire_jusqu_a("uciok", 5.0, &t));
+    plateforme::dormir_ms(100);
+    for (int i = 0; i < hote::NB_MACHINES; ++i) EXPECT_EQ(factice::factices[i].nb_lignes.load(), 0);
+    ASSERT_TRUE(banc::pret());
+    char lignes[4096];
+    for (int i = 0; i < hote::NB_MACHINES; ++i) {
+        factice::lignes_recues(i, lignes, sizeof lignes);
+        EXPECT_STREQ(lignes, "uci|isready|setoption name Vitesse value 6.4286|");
+    }
+    char attendu[1200];
+    snprintf(attendu, sizeof attendu, "%s/journaux/talmere_%ld_Par_Excellence.txt", hote::dossier_exe,
+             plateforme::id_processus());
+    const char* v = plateforme::lire_env("PAREX_JOURNAL");
+    ASSERT_NE(v, nullptr);
+    EXPECT_STREQ(v, attendu);
+    EXPECT_TRUE(banc::journal_contient("pret en "));
+}
+
+TEST(HoteMachines, SpeedFactorFollowsBothOptions)
+{
+    preparer();
+    struct Cas {
+        const char* cible;
+        const char* vitesse;
+        const char* envoye;
+    } cas[] = {{"15", "x1", "3.2143"}, {"30", "x2", "6.2069"}, {"30", "maximum", "0.0000"}, {"15", "max", "0.0000"}};
+    for (const Cas& c : cas) {
+        banc::envoyer("setoption name TempsCible value %s", c.cible);
+        banc::envoyer("setoption name Vitesse value %s", c.vitesse);
+        ASSERT_TRUE(banc::pret());
+        plateforme::dormir_ms(50);
+        for (int i = 0; i < hote::NB_MACHINES; ++i) {
+            char v[64];
+            factice::derniere_vitesse(i, v, sizeof v);
+            EXPECT_STREQ(v, c.envoye) << c.cible << " " << c.vitesse;
+        }
+    }
+    banc::envoyer("setoption name TempsCible value 15");
+    banc::envoyer("setoption name Vitesse value x1");
+    EXPECT_TRUE(banc::journal_contient("vitesse des machines : acceleree (3.2143), 4.67 s par machine pour 15 s par coup"));
+    EXPECT_TRUE(banc::journal_contient("vitesse des machines : maximum (0.0000)"));
+}
+
+TEST(HoteMachines, ThreeAgreeingMachinesShareTheBudgetAndAreUnanimous)
+{
+    preparer();
+    servir("go");
+    for (int i = 0; i < 3; ++i) go_recu(i, "go movetime 4166");
+    EXPECT_STREQ(t.lignes[t.nb - 1], "bestmove e2e4");
+    EXPECT_GE(banc::chercher(t, "info string Talmere ZD : 3 machine(s), 1 proposition(s) distincte(s) [unanime]"), 0);
+    EXPECT_EQ(banc::compter(t, "  <- retenu"), 3);
+    EXPECT_GE(banc::chercher(t, "info string   [1] Novag Constellation Forte A  e2e4  eval +0.31  prof 7 "), 0);
+    EXPECT_GE(banc::chercher(t, "info multipv 2 depth 7 score cp 31 time "), 0);
+    EXPECT_TRUE(banc::journal_contient("coup [unanime] Forte A=e2e4(7) MM IV=e2e4(7) Par Excellence=e2e4(7) -> e2e4"));
+    EXPECT_TRUE(banc::journal_contient("(vise 15.00)"));
+    char pos[256];
+    factice::derniere_position(1, pos, sizeof pos);
+    EXPECT_STREQ(pos, "position startpos");
+}
+
+TEST(HoteMachines, DisagreementGoesToTheArbiterAndIllegalProposalsAreDropped)
+{
+    preparer();
+    factice::regler(1, factice::REPONDRE, "d2d4");
+    servir("go movetime 500");
+    EXPECT_GE(banc::chercher(t, "2 proposition(s) distincte(s) [arbitre]"), 0);
+    EXPECT_TRUE(strcmp(t.lignes[t.nb - 1], "bestmove e2e4") == 0 || strcmp(t.lignes[t.nb - 1], "bestmove d2d4") == 0);
+
+    factice::regler(0, factice::REPONDRE, "e2e5");
+    factice::regler(1, factice::REPONDRE, "e2e4");
+    servir("go movetime 500");
+    EXPECT_GE(banc::chercher(t, "info string   coup illegal ecarte : Novag Constellation Forte A a propose e2e5"), 0);
+    EXPECT_GE(banc::chercher(t, "info string Talmere ZD : 2 machine(s), 1 proposition(s) distincte(s) [un seul]"), 0);
+    EXPECT_GE(banc::chercher(t, "info string   [1] Novag Constellation Forte A  -     eval +0.31 "), 0);
+    EXPECT_TRUE(banc::journal_contient("Novag Constellation Forte A : coup illegal ecarte (e2e5)"));
+    go_recu(0, "go movetime 300");
+}
+
+TEST(HoteMachines, ASecondBestmoveIsDrainedAndCountsNothing)
+{
+    preparer();
+    factice::regler(1, factice::DEUX_REPONSES, "d2d4");
+    servir("go movetime 500");
+    factice::regler(1, factice::REPONDRE, "e2e4");
+    plateforme::dormir_ms(50);
+    int avant = factice::factices[1].nb_go;
+    servir("go movetime 500");
+    EXPECT_EQ(factice::factices[1].nb_go, avant + 1);
+    EXPECT_EQ(hote::canaux[1].go_en_attente, 0);
+    EXPECT_GE(banc::chercher(t, "[unanime]"), 0);
+}
+
+TEST(HoteMachines, SilentOrLateMachinesAreStoppedGivenUpAndBenchedUntilTheyAnswer)
+{
+    preparer();
+    factice::regler(1, factice::JAMAIS, "e2e4");
+    factice::regler(2, factice::REPONDRE, "d2d4", 1300, 1);
+    double duree = servir("go movetime 2000");
+    EXPECT_LT(duree, 3.5);
+    EXPECT_GE(banc::chercher(t, "1 machine(s), 1 proposition(s) distincte(s) [un seul]"), 0);
+    EXPECT_TRUE(banc::journal_contient("Mephisto MM IV (v7.10) : hors delai ("));
+    EXPECT_TRUE(banc::journal_contient("Fidelity Par Excellence : hors delai ("));
+    char lignes[4096];
+    factice::lignes_recues(1, lignes, sizeof lignes);
+    EXPECT_NE(strstr(lignes, "go movetime 300|stop|"), nullptr);
+
+    // The late answer is drained at the next go; the silent one sits out.
+    plateforme::dormir_ms(1000);
+    factice::regler(2, factice::REPONDRE, "e2e4");
+    int avant1 = factice::factices[1].nb_go, avant2 = factice::factices[2].nb_go;
+    servir("go movetime 500");
+    EXPECT_EQ(factice::factices[1].nb_go, avant1);
+    EXPECT_EQ(factice::factices[2].nb_go, avant2 + 1);
+    EXPECT_TRUE(banc::journal_contient("Mephisto MM IV (v7.10) : coup precedent pas fini, saute ce coup"));
+    EXPECT_GE(banc::chercher(t, "2 machine(s), 1 proposition(s) distincte(s) [un seul]"), 0);
+}
+
+TEST(HoteMachines, AGuiStopCutsATimedGoShortAndSkipsTheMachinesAfter)
+{
+    preparer();
+    factice::regler(0, factice::SUR_STOP, "d2d4");
+    int avant = factice::factices[1].nb_go;
+    banc::envoyer("go");
+    plateforme::dormir_ms(200);
+    double debut = plateforme::horloge();
+    banc::envoyer("stop");
+    ASSERT_TRUE(banc::lire_jusqu_a("bestmove", 5.0, &t));
+    EXPECT_LT(plateforme::horloge() - debut, 2.0);
+    EXPECT_EQ(factice::factices[1].nb_go, avant);
+    EXPECT_STREQ(t.lignes[t.nb - 1], "bestmove d2d4");
+}
+
+TEST(HoteMachines, InfiniteGoWaitsForStopEvenWhenStopFollowsAtOnce)
+{
+    preparer();
+    for (int i = 0; i < 3; ++i) factice::regler(i, factice::SUR_STOP, "e2e4");
+    banc::envoyer("go infinite");
+    EXPECT_FALSE(banc::lire_jusqu_a("bestmove", 0.4, &t));
+    banc::envoyer("stop");
+    ASSERT_TRUE(banc::lire_jusqu_a("bestmove", 5.0, &t));
+    go_recu(2, "go infinite");
+
+    // Both lines in one write: the stop is read before the go is served.
+    banc::envoyer_brut("go infinite\nstop\n");
+    EXPECT_TRUE(banc::lire_jusqu_a("bestmove", 5.0, &t));
+
+    // A go read right after the stop keeps its own full turn.
+    for (int i = 0; i < 3; ++i) factice::regler(i, factice::REPONDRE, "e2e4");
+    int avant = factice::factices[2].nb_go;
+    banc::envoyer_brut("go infinite\nstop\ngo movetime 500\n");
+    ASSERT_TRUE(banc::lire_jusqu_a("bestmove", 5.0, &t));
+    ASSERT_TRUE(banc::lire_jusqu_a("bestmove", 5.0, &t));
+    EXPECT_EQ(factice::factices[2].nb_go, avant + 2);
+    EXPECT_GE(banc::chercher(t, "3 machine(s), 1 proposition(s) distincte(s) [unanime]"), 0);
+}
+
+TEST(HoteMachines, BudgetFollowsTheGuiClock)
+{
+    preparer();
+    servir("go wtime 300000 btime 300000 winc 2000 binc 2000");
+    go_recu(0, "go movetime 3055");
+    EXPECT_TRUE(banc::journal_contient("(vise 11.67)"));
+    servir("go wtime 100000 movestogo 10");
+    EXPECT_TRUE(banc::journal_contient("(vise 9.00)"));
+    banc::envoyer("ucinewgame");
+    ASSERT_TRUE(banc::pret());
+    EXPECT_TRUE(banc::journal_contient("banque de la partie : "));
+}
+
+TEST(HoteMachines, AShortClockIsNeverOverrun)
+{
+    preparer();
+    for (int i = 0; i < 3; ++i) factice::regler(i, factice::SUR_STOP, "e2e4");
+    struct Cas {
+        const char* go;
+        double pendule;
+    } cas[] = {{"go wtime 3000 btime 3000", 3.0}, {"go wtime 1000 btime 90000", 1.0}, {"go wtime 0", 0.0}};
+    for (const Cas& c : cas) {
+        double duree = servir(c.go);
+        EXPECT_LT(duree, c.pendule > 0.2 ? c.pendule - 0.2 : 0.2) << c.go;
+        EXPECT_EQ(strncmp(t.lignes[t.nb - 1], "bestmove ", 9), 0);
+        EXPECT_STRNE(t.lignes[t.nb - 1], "bestmove 0000");
+    }
+}
+
+TEST(HoteMachines, PositionsTheFrontEndCannotTrustAreRefused)
+{
+    preparer();
+    int avant = factice::factices[0].nb_go;
+    banc::envoyer("position startpos moves e2e5");
+    servir("go movetime 500");
+    EXPECT_EQ(t.nb, 1);
+    EXPECT_EQ(factice::factices[0].nb_go, avant);
+
+    // A line cut by the read: the part that was read is a legal game, yet it
+    // must not be played.
+    static char ligne[12000];
+    coquille::copier_borne(ligne, sizeof ligne, "position startpos moves");
+    while (strlen(ligne) < 8191 - 20) coquille::ajouter_borne(ligne, sizeof ligne, " g1f3 g8f6 f3g1 f6g8");
+    while (strlen(ligne) < 8191) coquille::ajouter_borne(ligne, sizeof ligne, " ");
+    coquille::ajouter_borne(ligne, sizeof ligne, "e2e4 e7e5");
+    banc::envoyer("%s", ligne);
+    servir("go movetime 500");
+    ASSERT_EQ(t.nb, 2);
+    EXPECT_NE(strstr(t.lignes[0], "info string position refusee : ligne de plus de 8191 caracteres"), nullptr);
+    EXPECT_STREQ(t.lignes[1], "bestmove 0000");
+    EXPECT_EQ(factice::factices[0].nb_go, avant);
+
+    // More words than the split keeps.
+    coquille::copier_borne(ligne, sizeof ligne, "position startpos moves");
+    for (int i = 0; i < 350; ++i) coquille::ajouter_borne(ligne, sizeof ligne, " g1f3 g8f6 f3g1 f6g8");
+    banc::envoyer("%s", ligne);
+    servir("go movetime 500");
+    ASSERT_EQ(t.nb, 2);
+    EXPECT_NE(strstr(t.lignes[0], "info string position refusee : plus de 1399 mots"), nullptr);
+
+    // A tab separates words for the front end as it does for the modules.
+    banc::envoyer("position\tstartpos moves e2e4");
+    for (int i = 0; i < 3; ++i) factice::regler(i, factice::REPONDRE, "e7e5");
+    servir("go movetime 500");
+    EXPECT_STREQ(t.lignes[t.nb - 1], "bestmove e7e5");
+    EXPECT_EQ(banc::chercher(t, "coup illegal"), -1);
+}
+
+}  // namespace
