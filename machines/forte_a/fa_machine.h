@@ -104,6 +104,14 @@ inline void fa_irq() {
 
 // Generated routing tables and run entry (translated/forte_a).
 using FonctionBloc = int (*)(uint64_t limite);
+int fa_bloc_0(uint64_t limite);
+int fa_bloc_1(uint64_t limite);
+int fa_bloc_2(uint64_t limite);
+int fa_bloc_3(uint64_t limite);
+int fa_bloc_4(uint64_t limite);
+int fa_bloc_5(uint64_t limite);
+int fa_bloc_6(uint64_t limite);
+int fa_bloc_7(uint64_t limite);
 extern const uint8_t fa_traduites[8192];
 extern const uint8_t fa_bloc_par_pc[65536];
 extern const FonctionBloc fa_blocs[8];

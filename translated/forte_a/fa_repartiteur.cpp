@@ -5,12 +5,15 @@
 
 namespace forte_a {
 
-namespace {
-
-// Never called: no address routes to a chunk.
-int bloc_vide(uint64_t) { return 0; }
-
-}  // namespace
+// The eight chunk functions, never called: no address routes to a chunk.
+int fa_bloc_0(uint64_t) { return 0; }
+int fa_bloc_1(uint64_t) { return 0; }
+int fa_bloc_2(uint64_t) { return 0; }
+int fa_bloc_3(uint64_t) { return 0; }
+int fa_bloc_4(uint64_t) { return 0; }
+int fa_bloc_5(uint64_t) { return 0; }
+int fa_bloc_6(uint64_t) { return 0; }
+int fa_bloc_7(uint64_t) { return 0; }
 
 const uint8_t fa_traduites[8192] = {};
 #define FA_X4(...) __VA_ARGS__, __VA_ARGS__, __VA_ARGS__, __VA_ARGS__
@@ -22,8 +25,8 @@ const uint8_t fa_bloc_par_pc[65536] = {FA_X16(FA_X4096(255))};
 #undef FA_X256
 #undef FA_X16
 #undef FA_X4
-const FonctionBloc fa_blocs[8] = {bloc_vide, bloc_vide, bloc_vide, bloc_vide,
-                                  bloc_vide, bloc_vide, bloc_vide, bloc_vide};
+const FonctionBloc fa_blocs[8] = {fa_bloc_0, fa_bloc_1, fa_bloc_2, fa_bloc_3,
+                                  fa_bloc_4, fa_bloc_5, fa_bloc_6, fa_bloc_7};
 const int fa_traduction_presente = 0;
 const uint64_t fa_empreinte_traduite = 0;
 
