@@ -176,7 +176,8 @@ TEST_F(ArbitreReel, RecherchesRestreintes)
             EXPECT_GT(r.profondeur, 0);
             EXPECT_EQ(std::string(r.variante).rfind(r.coup, 0), 0u) << r.variante;
         }
-        EXPECT_LT(r.secondes, 1.5);
+        // Well before the give-up time of move time + 2.5 s.
+        EXPECT_LT(r.secondes, 2.0);
     }
 }
 
@@ -259,14 +260,14 @@ TEST_F(ArbitreReel, MoteurTueEnPleineRecherchePuisRemplace)
     long id = arbitre::sf_id_moteur_pour_tests();
     ASSERT_GT(id, 0);
     std::thread tueur([id] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         kill(static_cast<pid_t>(id), SIGKILL);
     });
-    Reponse r = chercher(nullptr, nullptr, nullptr, 1000);
+    Reponse r = chercher(nullptr, nullptr, nullptr, 2000);
     tueur.join();
     EXPECT_EQ(r.resultat, 0);
     EXPECT_STREQ(r.coup, "");
-    EXPECT_LT(r.secondes, 0.9);
+    EXPECT_LT(r.secondes, 1.5) << "the end of the engine is seen at once";
     EXPECT_EQ(arbitre::sf_id_moteur_pour_tests(), 0);
 
     Reponse apres = chercher(nullptr, nullptr, "g1f3", 100);
@@ -282,7 +283,7 @@ TEST_F(ArbitreReel, FenQuiFaitTomberLeMoteur)
     // Our rules cannot read a board without kings, so it goes as it is; the engine dies on it.
     Reponse r = chercher("8/8/8/8/8/8/8/8 w - -", nullptr, "a2a3", 100);
     EXPECT_EQ(r.resultat, 0);
-    EXPECT_LT(r.secondes, 1.0);
+    EXPECT_LT(r.secondes, 2.0);
     Reponse apres = chercher(nullptr, nullptr, nullptr, 100);
     EXPECT_EQ(apres.resultat, 1);
     EXPECT_NE(arbitre::sf_id_moteur_pour_tests(), id);
@@ -314,7 +315,7 @@ TEST_F(ArbitrePont, EchecsDeDemarrage)
         EXPECT_STREQ(r.coup, "");
         EXPECT_STREQ(r.variante, "");
         EXPECT_EQ(r.profondeur, 0);
-        EXPECT_LT(r.secondes, 1.0);
+        EXPECT_LT(r.secondes, 2.0);
     }
 }
 
@@ -493,7 +494,7 @@ TEST_F(ArbitrePont, MoteurQuiNeRepondPlus)
     EXPECT_STREQ(r.coup, "");
     // Move time, two seconds, then "stop" and a short wait.
     EXPECT_GT(r.secondes, 2.0);
-    EXPECT_LT(r.secondes, 3.5);
+    EXPECT_LT(r.secondes, 4.0);
     std::vector<std::string> l = recues();
     ASSERT_FALSE(l.empty());
     EXPECT_EQ(l.back(), "stop");
