@@ -392,9 +392,13 @@ TEST(FaExecuter, RoutingTablesAgree) {
     for (int a = 0; a < 65536; ++a) {
         const int marque = fa_traduite(static_cast<uint16_t>(a));
         ASSERT_EQ(fa_bloc_par_pc[a] != 255, marque == 1) << std::hex << a;
-        if (marque) ASSERT_LT(fa_bloc_par_pc[a], 8) << std::hex << a;
+        if (marque) {
+            ASSERT_LT(fa_bloc_par_pc[a], 8) << std::hex << a;
+        }
         traduites += marque;
     }
     // Without a translation nothing is marked and the identity test has no recorded value.
-    if (!fa_traduction_presente) EXPECT_EQ(traduites, 0);
+    if (!fa_traduction_presente) {
+        EXPECT_EQ(traduites, 0);
+    }
 }
