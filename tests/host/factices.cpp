@@ -106,4 +106,14 @@ void derniere_vitesse(int i, char* sortie, size_t taille) { copier(i, factices[i
 void derniere_position(int i, char* sortie, size_t taille) { copier(i, factices[i].derniere_position, sortie, taille); }
 void lignes_recues(int i, char* sortie, size_t taille) { copier(i, factices[i].lignes, sortie, taille); }
 
+int attendre_lignes(int i, int n, double secondes)
+{
+    double fin = plateforme::horloge() + secondes;
+    while (factices[i].nb_lignes < n) {
+        if (plateforme::horloge() >= fin) return 0;
+        plateforme::dormir_ms(1);
+    }
+    return 1;
+}
+
 }  // namespace factice

@@ -45,5 +45,7 @@ void dernier_go(int i, char* sortie, size_t taille);
 void derniere_vitesse(int i, char* sortie, size_t taille);
 void derniere_position(int i, char* sortie, size_t taille);
 void lignes_recues(int i, char* sortie, size_t taille);
+// Waits until module i has taken n lines in all; 1 when it did in time.
+int attendre_lignes(int i, int n, double secondes);
 
 }  // namespace factice

@@ -60,7 +60,7 @@ TEST(HoteDemarrage, FailingModulesAreBenchedAndTheRestPlays)
     // The dead machine still hears about the speed and new games.
     banc::envoyer("ucinewgame");
     ASSERT_TRUE(banc::pret());
-    plateforme::dormir_ms(50);
+    EXPECT_TRUE(factice::attendre_lignes(0, 4, 5.0));
     char lignes[4096];
     factice::lignes_recues(0, lignes, sizeof lignes);
     EXPECT_STREQ(lignes, "uci|isready|setoption name Vitesse value 3.2143|ucinewgame|");

@@ -47,6 +47,22 @@ double servir(const char* go, double limite = 10.0)
     return plateforme::horloge() - debut;
 }
 
+// Waits until machine i's reply ring holds a "bestmove" the front end has not taken.
+int attendre_ligne_en_attente(int i, double secondes)
+{
+    hote::AnneauLignes& a = hote::reponses_machines[i];
+    double fin = plateforme::horloge() + secondes;
+    while (plateforme::horloge() < fin) {
+        {
+            plateforme::Garde g(a.verrou);
+            for (int k = a.lecture; k != a.ecriture; k = (k + 1) % hote::NB_LIGNES_ANNEAU)
+                if (strncmp(a.lignes[k], "bestmove", 8) == 0) return 1;
+        }
+        plateforme::dormir_ms(1);
+    }
+    return 0;
+}
+
 void go_recu(int i, const char* attendu)
 {
     char go[256];
@@ -66,6 +82,7 @@ TEST(HoteMachines, NothingStartsBeforeIsreadyThenEachModuleGetsTheDialogue)
     ASSERT_TRUE(banc::pret());
     char lignes[4096];
     for (int i = 0; i < hote::NB_MACHINES; ++i) {
+        EXPECT_TRUE(factice::attendre_lignes(i, 3, 5.0));
         factice::lignes_recues(i, lignes, sizeof lignes);
         EXPECT_STREQ(lignes, "uci|isready|setoption name Vitesse value 6.4286|");
     }
@@ -89,9 +106,11 @@ TEST(HoteMachines, SpeedFactorFollowsBothOptions)
     for (const Cas& c : cas) {
         banc::envoyer("setoption name TempsCible value %s", c.cible);
         banc::envoyer("setoption name Vitesse value %s", c.vitesse);
+        int avant[hote::NB_MACHINES];
+        for (int i = 0; i < hote::NB_MACHINES; ++i) avant[i] = factice::factices[i].nb_lignes;
         ASSERT_TRUE(banc::pret());
-        plateforme::dormir_ms(50);
         for (int i = 0; i < hote::NB_MACHINES; ++i) {
+            EXPECT_TRUE(factice::attendre_lignes(i, avant[i] + 2, 5.0));
             char v[64];
             factice::derniere_vitesse(i, v, sizeof v);
             EXPECT_STREQ(v, c.envoye) << c.cible << " " << c.vitesse;
@@ -144,7 +163,7 @@ TEST(HoteMachines, ASecondBestmoveIsDrainedAndCountsNothing)
     factice::regler(1, factice::DEUX_REPONSES, "d2d4");
     servir("go movetime 500");
     factice::regler(1, factice::REPONDRE, "e2e4");
-    plateforme::dormir_ms(50);
+    ASSERT_TRUE(attendre_ligne_en_attente(1, 5.0));
     int avant = factice::factices[1].nb_go;
     servir("go movetime 500");
     EXPECT_EQ(factice::factices[1].nb_go, avant + 1);
@@ -167,7 +186,7 @@ TEST(HoteMachines, SilentOrLateMachinesAreStoppedGivenUpAndBenchedUntilTheyAnswe
     EXPECT_NE(strstr(lignes, "go movetime 300|stop|"), nullptr);
 
     // The late answer is drained at the next go; the silent one sits out.
-    plateforme::dormir_ms(1000);
+    ASSERT_TRUE(attendre_ligne_en_attente(2, 5.0));
     factice::regler(2, factice::REPONDRE, "e2e4");
     int avant1 = factice::factices[1].nb_go, avant2 = factice::factices[2].nb_go;
     servir("go movetime 500");

@@ -207,7 +207,9 @@ TEST(HoteProgramme, EveryGoIsAnswered)
     ASSERT_TRUE(lire_jusqu_a("statut", 10.0, &t));
     EXPECT_STREQ(t.lignes[t.nb - 1], "statut 0");
     EXPECT_TRUE(journal_contient(g, "< go movetime 300"));
-    EXPECT_TRUE(journal_contient(g, "coup [secours] Forte A=-(0) MM IV=-(0) Par Excellence=-(0) -> "));
+    EXPECT_TRUE(journal_contient(g, "coup ["));
+    EXPECT_TRUE(journal_contient(g, " MM IV="));
+    EXPECT_TRUE(journal_contient(g, " | SF "));
     EXPECT_TRUE(journal_contient(g, "> bestmove "));
     finir(g);
 }

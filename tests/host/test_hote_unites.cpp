@@ -2,6 +2,7 @@
 // and report, each on its own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "coquille.h"
@@ -392,6 +393,43 @@ TEST(HoteDecision, ReportLines)
     ASSERT_EQ(seconde.lire(lignes, 12), 10);
     EXPECT_STREQ(lignes[4], "info string   Stockfish 18 : e2e4, eval #-2, prof 12 (1000 ms)");
     EXPECT_STREQ(lignes[5], "info multipv 1 depth 12 score mate -2 time 0 pv e2e4");
+}
+
+}  // namespace
+
+namespace {
+
+hote::AnneauLignes anneau;
+std::atomic<int> poussees{0};
+
+unsigned producteur(void*)
+{
+    char ligne[32];
+    for (int i = 0; i < 3000; ++i) {
+        snprintf(ligne, sizeof ligne, "info %d", i);
+        hote::pousser_ligne(anneau, ligne);
+        ++poussees;
+    }
+    return 0;
+}
+
+// A reader that falls behind makes the writer wait; no unread line is lost.
+TEST(HoteAnneau, AFullRingWaitsInsteadOfOverwriting)
+{
+    hote::vider_anneau(anneau);
+    plateforme::lancer_thread(producteur, nullptr);
+    double fin = plateforme::horloge() + 5.0;
+    while (poussees < hote::NB_LIGNES_ANNEAU - 1 && plateforme::horloge() < fin) plateforme::dormir_ms(1);
+    plateforme::dormir_ms(50);
+    EXPECT_EQ(poussees.load(), hote::NB_LIGNES_ANNEAU - 1);
+    char ligne[hote::TAILLE_LIGNE];
+    char attendu[32];
+    for (int i = 0; i < 3000; ++i) {
+        while (!hote::prendre_ligne(anneau, ligne, sizeof ligne) && plateforme::horloge() < fin) plateforme::dormir_ms(1);
+        snprintf(attendu, sizeof attendu, "info %d", i);
+        ASSERT_STREQ(ligne, attendu);
+    }
+    EXPECT_FALSE(hote::prendre_ligne(anneau, ligne, sizeof ligne));
 }
 
 }  // namespace
