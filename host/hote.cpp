@@ -37,13 +37,22 @@ unsigned lancer_lecteur_gui(void*)
     int dans_suite = 0;
     while (fgets(ligne_gui, sizeof ligne_gui, flux_entree_gui)) {
         size_t n = strlen(ligne_gui);
-        int complete = n > 0 && ligne_gui[n - 1] == '\n';
-        int coupee = !complete && n == sizeof ligne_gui - 1;
+        // The line ends here unless the buffer is full and more of it follows.
+        int fin = 1;
+        if (n == sizeof ligne_gui - 1 && ligne_gui[n - 1] != '\n') {
+            int c = fgetc(flux_entree_gui);
+            if (c == '\r') c = fgetc(flux_entree_gui);
+            if (c != '\n' && c != EOF) {
+                ungetc(c, flux_entree_gui);
+                fin = 0;
+            }
+        }
         if (dans_suite) {
-            if (complete) dans_suite = 0;
+            if (fin) dans_suite = 0;
             journal("suite d'une ligne trop longue ignoree");
             continue;
         }
+        int coupee = !fin;
         if (coupee) dans_suite = 1;
         coquille::rogner(ligne_gui);
         if (!ligne_gui[0]) continue;

@@ -287,6 +287,17 @@ TEST(HoteMachines, PositionsTheFrontEndCannotTrustAreRefused)
     EXPECT_STREQ(t.lignes[1], "bestmove 0000");
     EXPECT_EQ(factice::factices[0].nb_go, avant);
 
+    // A line of exactly 8191 characters is whole, and so is the line after it.
+    coquille::copier_borne(ligne, sizeof ligne, "position startpos moves");
+    while (strlen(ligne) < 8191 - 5) coquille::ajouter_borne(ligne, sizeof ligne, " ");
+    coquille::ajouter_borne(ligne, sizeof ligne, " e2e4");
+    ASSERT_EQ(strlen(ligne), 8191u);
+    banc::envoyer("%s", ligne);
+    for (int i = 0; i < 3; ++i) factice::regler(i, factice::REPONDRE, "e7e5");
+    servir("go movetime 500");
+    EXPECT_STREQ(t.lignes[t.nb - 1], "bestmove e7e5");
+    for (int i = 0; i < 3; ++i) factice::regler(i, factice::REPONDRE, "e2e4");
+
     // More words than the split keeps.
     coquille::copier_borne(ligne, sizeof ligne, "position startpos moves");
     for (int i = 0; i < 350; ++i) coquille::ajouter_borne(ligne, sizeof ligne, " g1f3 g8f6 f3g1 f6g8");
