@@ -35,18 +35,27 @@ void prendre_proposition(CanalMachine& m, const char* ligne)
     aplatir(m.proposition);
 }
 
+// A module's number, held to a range that every report format prints.
+int32_t entier(const char* texte)
+{
+    long v = strtol(texte, nullptr, 10);
+    if (v > 1000000) v = 1000000;
+    if (v < -1000000) v = -1000000;
+    return static_cast<int32_t>(v);
+}
+
 void lire_info(CanalMachine& m, const char* ligne)
 {
     const char* d = strstr(ligne, " depth ");
     if (!d) return;
-    m.profondeur = atoi(d + 7);
+    m.profondeur = entier(d + 7);
     if (const char* cp = strstr(ligne, " score cp ")) {
-        m.score_cp = atoi(cp + 10);
+        m.score_cp = entier(cp + 10);
         m.mat = 0;
         m.score_connu = 1;
     }
     if (const char* mate = strstr(ligne, " score mate ")) {
-        m.mat = atoi(mate + 12);
+        m.mat = entier(mate + 12);
         m.score_connu = 1;
     }
 }

@@ -31,7 +31,7 @@ FILE* flux_entree_gui = nullptr;
 FILE* flux_sortie_gui = nullptr;
 char ligne_gui[TAILLE_LIGNE];
 
-unsigned lancer_lecteur_gui(void*)
+unsigned lecteur_gui(void*)
 {
     // Pieces of a line longer than one read are dropped after the first.
     int dans_suite = 0;
@@ -203,7 +203,7 @@ void demarrer_hote(FILE* entree, FILE* sortie)
 
     plateforme::sans_tampon(sortie);
     vider_anneau(entree_gui);
-    plateforme::lancer_thread(lancer_lecteur_gui, nullptr);
+    plateforme::lancer_thread(lecteur_gui, nullptr);
 }
 
 void recevoir_ligne_gui(char* ligne, int coupee)
