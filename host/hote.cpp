@@ -90,7 +90,7 @@ void terminer()
     // after every line, so the GUI's output is all there is to flush.
     FILE* f = flux_sortie_gui ? flux_sortie_gui : stdout;
     fflush(f);
-    std::_Exit(0);
+    plateforme::quitter(0);
 }
 
 int arret_demande() { return arret_jusqu_a.load() >= go_servi; }

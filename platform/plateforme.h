@@ -107,8 +107,9 @@ void ecrire_brut_signal(const char* chemin, const char* texte, size_t n);
 // Local time of day without locks or allocation (usable from the crash handler).
 void heure_signal(int* heure, int* minute, int* seconde);
 
-// Flushes every stdio stream and ends the process at once with the status,
-// without running static destructors while other threads still run.
+// Flushes the standard streams (every other stream is flushed or closed after
+// each line) and ends the process at once with the status, without running
+// static destructors while other threads still run.
 [[noreturn]] void quitter(int statut);
 
 // Makes a stream unbuffered.

@@ -172,7 +172,11 @@ void heure_signal(int* heure, int* minute, int* seconde)
 
 void quitter(int statut)
 {
-    fflush(nullptr);
+    // Not fflush(nullptr): it takes every stream's lock, and input threads sit
+    // in fgets holding theirs. Every other stream of ours is flushed or closed
+    // after each line it gets.
+    fflush(stdout);
+    fflush(stderr);
     _exit(statut);
 }
 

@@ -139,6 +139,7 @@ TEST(CoquilleDeathTest, QuitEndsTheProcessWithStatusZero)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            Banc autre;  // its input thread sits in fgets, holding its stream
             Banc b;
             b.ecrire("quit\n");
             for (;;) plateforme::dormir_ms(10);
