@@ -70,33 +70,7 @@ void envoyer(const char* format, ...)
 
 int lire_jusqu_a(const char* prefixe, double secondes, Transcription* t)
 {
-    t->nb = 0;
-    double fin = plateforme::horloge() + secondes;
-    char ligne[hote::TAILLE_LIGNE];
-    size_t n = strlen(prefixe);
-    while (plateforme::horloge() < fin) {
-        if (!hote::prendre_ligne(sortie, ligne, sizeof ligne)) {
-            plateforme::dormir_ms(1);
-            continue;
-        }
-        if (t->nb < NB_LIGNES) coquille::copier_borne(t->lignes[t->nb++], TAILLE, ligne);
-        if (strncmp(ligne, prefixe, n) == 0) return 1;
-    }
-    return 0;
-}
-
-int chercher(const Transcription& t, const char* morceau)
-{
-    for (int i = 0; i < t.nb; ++i)
-        if (strstr(t.lignes[i], morceau)) return i;
-    return -1;
-}
-
-int compter(const Transcription& t, const char* morceau)
-{
-    int n = 0;
-    for (int i = 0; i < t.nb; ++i) n += strstr(t.lignes[i], morceau) != nullptr;
-    return n;
+    return lire_anneau(sortie, prefixe, secondes, t);
 }
 
 int journal_contient(const char* morceau)

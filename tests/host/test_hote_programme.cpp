@@ -8,6 +8,7 @@
 #include "coquille.h"
 #include "hote.h"
 #include "processus.h"
+#include "transcription.h"
 
 namespace hote {
 CanalMachine canaux[NB_MACHINES] = {};
@@ -15,12 +16,8 @@ CanalMachine canaux[NB_MACHINES] = {};
 
 namespace {
 
-constexpr int NB = 256;
-
-struct Transcription {
-    char lignes[NB][2048];
-    int nb;
-};
+using banc::chercher;
+using banc::Transcription;
 
 hote::AnneauLignes sortie;
 
@@ -80,26 +77,7 @@ void finir(Programme& g)
 
 int lire_jusqu_a(const char* prefixe, double secondes, Transcription* t)
 {
-    t->nb = 0;
-    double fin = plateforme::horloge() + secondes;
-    char ligne[hote::TAILLE_LIGNE];
-    size_t n = strlen(prefixe);
-    while (plateforme::horloge() < fin) {
-        if (!hote::prendre_ligne(sortie, ligne, sizeof ligne)) {
-            plateforme::dormir_ms(1);
-            continue;
-        }
-        if (t->nb < NB) coquille::copier_borne(t->lignes[t->nb++], sizeof t->lignes[0], ligne);
-        if (strncmp(ligne, prefixe, n) == 0) return 1;
-    }
-    return 0;
-}
-
-int chercher(const Transcription& t, const char* debut)
-{
-    for (int i = 0; i < t.nb; ++i)
-        if (strncmp(t.lignes[i], debut, strlen(debut)) == 0) return i;
-    return -1;
+    return banc::lire_anneau(sortie, prefixe, secondes, t);
 }
 
 int journal_contient(const Programme& g, const char* morceau)

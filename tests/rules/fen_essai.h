@@ -1,6 +1,7 @@
 // Test support: a minimal FEN reader and move-text helpers for the rules tests.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,6 +80,21 @@ inline bool jouer(regles::Echiquier& e, const char* t) {
     if (!regles::trouver_coup(e, t, &c)) return false;
     regles::jouer_coup(e, c);
     return true;
+}
+
+
+// Leaf count of the move tree (the last level is counted from the move list).
+inline uint64_t perft(const regles::Echiquier& e, int profondeur) {
+    regles::Coup l[regles::MAX_COUPS];
+    const int n = regles::coups_legaux(e, l);
+    if (profondeur <= 1) return static_cast<uint64_t>(n);
+    uint64_t total = 0;
+    for (int i = 0; i < n; ++i) {
+        regles::Echiquier suite = e;
+        regles::jouer_coup(suite, l[i]);
+        total += perft(suite, profondeur - 1);
+    }
+    return total;
 }
 
 }  // namespace essai

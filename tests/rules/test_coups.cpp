@@ -10,24 +10,13 @@
 #include "regles.h"
 
 using essai::fen;
+using essai::perft;
 using essai::textes_legaux;
 using regles::Coup;
 using regles::Echiquier;
 
 namespace {
 
-uint64_t perft(const Echiquier& e, int profondeur) {
-    Coup l[regles::MAX_COUPS];
-    const int n = regles::coups_legaux(e, l);
-    if (profondeur == 1) return static_cast<uint64_t>(n);
-    uint64_t total = 0;
-    for (int i = 0; i < n; ++i) {
-        Echiquier suite = e;
-        regles::jouer_coup(suite, l[i]);
-        total += perft(suite, profondeur - 1);
-    }
-    return total;
-}
 
 struct CasPerft {
     const char* nom;
