@@ -1,4 +1,5 @@
 // The go service: serving the machines, the decision and the report.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,29 +36,13 @@ void prendre_proposition(CanalMachine& m, const char* ligne)
     aplatir(m.proposition);
 }
 
-// A module's number, held to a range that every report format prints.
+// A module's number as atoi reads it, held to 32 bits where atoi has no answer.
 int32_t entier(const char* texte)
 {
-    long v = strtol(texte, nullptr, 10);
-    if (v > 1000000) v = 1000000;
-    if (v < -1000000) v = -1000000;
+    long long v = strtoll(texte, nullptr, 10);
+    if (v > INT32_MAX) v = INT32_MAX;
+    if (v < INT32_MIN) v = INT32_MIN;
     return static_cast<int32_t>(v);
-}
-
-void lire_info(CanalMachine& m, const char* ligne)
-{
-    const char* d = strstr(ligne, " depth ");
-    if (!d) return;
-    m.profondeur = entier(d + 7);
-    if (const char* cp = strstr(ligne, " score cp ")) {
-        m.score_cp = entier(cp + 10);
-        m.mat = 0;
-        m.score_connu = 1;
-    }
-    if (const char* mate = strstr(ligne, " score mate ")) {
-        m.mat = entier(mate + 12);
-        m.score_connu = 1;
-    }
 }
 
 void texte_eval(char* sortie, size_t taille, int connu, int mat, int cp)
@@ -74,6 +59,23 @@ void texte_score(char* sortie, size_t taille, int connu, int mat, int cp)
 }
 
 }  // namespace
+
+void lire_info(CanalMachine& m, const char* ligne)
+{
+    if (strncmp(ligne, "info", 4) != 0) return;
+    const char* d = strstr(ligne, " depth ");
+    if (!d) return;
+    m.profondeur = entier(d + 7);
+    if (const char* cp = strstr(ligne, " score cp ")) {
+        m.score_cp = entier(cp + 10);
+        m.mat = 0;
+        m.score_connu = 1;
+    }
+    if (const char* mate = strstr(ligne, " score mate ")) {
+        m.mat = entier(mate + 12);
+        m.score_connu = 1;
+    }
+}
 
 void vider_reponses(int* a_demander, int* k)
 {
@@ -214,10 +216,14 @@ void decider(const PositionGo& p, const Candidats& c, const ResultatSf& sf, Deci
     }
     if (secours || sf.r != 1 || strncmp(variante, d->coup, strlen(d->coup)) != 0)
         coquille::copier_borne(variante, taille_variante, d->coup);
-    int prof = -1;
+    // A proposer's depth counts even when it is below zero.
+    int propose = 0;
+    int prof = sf.profondeur;
     for (const CanalMachine& m : canaux)
-        if (strcmp(m.proposition, d->coup) == 0 && m.profondeur > prof) prof = m.profondeur;
-    if (prof < 0) prof = sf.profondeur;
+        if (strcmp(m.proposition, d->coup) == 0 && (!propose || m.profondeur > prof)) {
+            prof = m.profondeur;
+            propose = 1;
+        }
     d->profondeur = prof < 1 ? 1 : prof;
 }
 
@@ -296,8 +302,6 @@ void servir_go(char** mots, int nb, double arrivee)
     static ResultatSf sf;
     memset(&sf, 0, sizeof sf);
     double ms = infinie ? 1000.0 : max2(100.0, min2(1000.0, (echeance_go - 0.3 - maintenant()) * 1000.0));
-    // The GUI has asked for the move: the arbiter gets its floor only.
-    if (arret_demande()) ms = 100.0;
     if (limite < SANS_LIMITE) ms = min2(ms, (limite - 0.1 - maintenant()) * 1000.0);
     sf.ms = ms > 0.0 ? static_cast<int32_t>(ms) : 0;
     if (sf.ms >= 10) {

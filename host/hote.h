@@ -177,6 +177,8 @@ struct Decision {
     int32_t profondeur;
 };
 
+// One reply line of a machine during a go: depth and score of an "info" line.
+void lire_info(CanalMachine& m, const char* ligne);
 void vider_reponses(int* a_demander, int* k);
 // `fin_dure`: by when every machine must be done (clock), or a huge value.
 void interroger_machines(const int* a_demander, int k, double echeance_go, double fin_dure, int infinie);

@@ -209,6 +209,10 @@ TEST(HoteMachines, AGuiStopCutsATimedGoShortAndSkipsTheMachinesAfter)
     EXPECT_LT(plateforme::horloge() - debut, 2.0);
     EXPECT_EQ(factice::factices[1].nb_go, avant);
     EXPECT_STREQ(t.lignes[t.nb - 1], "bestmove d2d4");
+    // The stop shortens the machines' turn, not the arbiter's time.
+    int sf = banc::chercher(t, "info string   Stockfish 18 : d2d4, eval ");
+    ASSERT_GE(sf, 0);
+    EXPECT_NE(strstr(t.lignes[sf], "(1000 ms)"), nullptr) << t.lignes[sf];
 }
 
 TEST(HoteMachines, InfiniteGoWaitsForStopEvenWhenStopFollowsAtOnce)
@@ -220,6 +224,9 @@ TEST(HoteMachines, InfiniteGoWaitsForStopEvenWhenStopFollowsAtOnce)
     banc::envoyer("stop");
     ASSERT_TRUE(banc::lire_jusqu_a("bestmove", 5.0, &t));
     go_recu(2, "go infinite");
+    int sf = banc::chercher(t, "info string   Stockfish 18 : ");
+    ASSERT_GE(sf, 0);
+    EXPECT_NE(strstr(t.lignes[sf], "(1000 ms)"), nullptr) << t.lignes[sf];
 
     // Both lines in one write: the stop is read before the go is served.
     banc::envoyer_brut("go infinite\nstop\n");

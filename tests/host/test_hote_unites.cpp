@@ -319,6 +319,32 @@ TEST(HoteDecision, LabelsMovesAndDepths)
         char lignes[8][2048];
         EXPECT_EQ(capture.lire(lignes, 8), c.lignes_gui);
     }
+    // The depth of the machines that proposed the move counts, even below
+    // zero; the arbiter's only when none did.
+    {
+        proposer("e2e4", "d2d4", "");
+        hote::canaux[0].profondeur = -3;
+        hote::Candidats cand;
+        hote::trier_propositions(p, &cand);
+        hote::ResultatSf sf{};
+        sf.r = 1;
+        coquille::copier_borne(sf.coup, sizeof sf.coup, "e2e4");
+        sf.profondeur = 20;
+        char variante[4096] = "e2e4 e7e5";
+        hote::Decision d;
+        hote::decider(p, cand, sf, &d, variante, sizeof variante);
+        EXPECT_STREQ(d.coup, "e2e4");
+        EXPECT_EQ(d.profondeur, 1);
+        coquille::copier_borne(sf.coup, sizeof sf.coup, "d2d4");
+        hote::decider(p, cand, sf, &d, variante, sizeof variante);
+        EXPECT_EQ(d.profondeur, 7);
+        proposer("", "", "");
+        hote::Candidats vide{};
+        coquille::copier_borne(sf.coup, sizeof sf.coup, "g1f3");
+        hote::decider(p, vide, sf, &d, variante, sizeof variante);
+        EXPECT_EQ(d.profondeur, 20);
+    }
+
     // With no move from anyone: the rescue move, its text with the promotion
     // letter, and depth 1 at least.
     ASSERT_TRUE(hote::lire_position("position fen 7k/4P3/8/8/8/8/8/K7 w - - 0 1", &p, raison, sizeof raison));
@@ -332,6 +358,38 @@ TEST(HoteDecision, LabelsMovesAndDepths)
     EXPECT_STREQ(d.coup, secours);
     EXPECT_STREQ(variante, secours);
     EXPECT_EQ(d.profondeur, 1);
+}
+
+TEST(HoteDecision, InfoLinesGiveDepthAndScoreAsTheyAreWritten)
+{
+    struct Cas {
+        const char* ligne;
+        int profondeur, cp, mat, connu;
+    } cas[] = {
+        {"info depth 12 seldepth 20 score cp 2000000 nodes 5 pv e2e4", 12, 2000000, 0, 1},
+        {"info depth -4 score mate -5 pv e2e4", -4, 77, -5, 1},
+        {"info depth 99999999999 score cp -99999999999", 2147483647, -2147483647 - 1, 0, 1},
+        {"info seldepth 9 score cp 50", 0, 77, 0, 0},
+        {"info depth 6 nodes 100", 6, 77, 0, 0},
+        {"bestmove e2e4 depth 5", 0, 77, 0, 0},
+    };
+    hote::CanalMachine& m = hote::canaux[0];
+    for (const Cas& c : cas) {
+        m.profondeur = 0;
+        m.score_cp = 77;
+        m.mat = 0;
+        m.score_connu = 0;
+        hote::lire_info(m, c.ligne);
+        EXPECT_EQ(m.profondeur, c.profondeur) << c.ligne;
+        EXPECT_EQ(m.score_cp, c.cp) << c.ligne;
+        EXPECT_EQ(m.mat, c.mat) << c.ligne;
+        EXPECT_EQ(m.score_connu, c.connu) << c.ligne;
+    }
+    // A centipawn score after a mate clears it.
+    m.mat = 3;
+    hote::lire_info(m, "info depth 8 score cp 15");
+    EXPECT_EQ(m.mat, 0);
+    EXPECT_EQ(m.score_cp, 15);
 }
 
 TEST(HoteDecision, IllegalProposalIsReportedAndDropped)
