@@ -311,7 +311,10 @@ int reflechir(double budget, double arrivee, const uint8_t empreinte[5], regles:
             if (avance > 0.002) {
                 // Never past the deadline: a slow speed factor must not make the go late.
                 const double reste = budget - (plateforme::horloge() - debut_reel);
-                fa_dormir(static_cast<int>(1000 * (avance < reste ? avance : reste)));
+                double ms = 1000 * (avance < reste ? avance : reste);
+                // A tiny speed with a huge budget must not overflow the count of milliseconds.
+                if (ms > 1e9) ms = 1e9;
+                fa_dormir(static_cast<int>(ms));
             }
         }
     }

@@ -178,12 +178,15 @@ void fa_traiter_position(char** mots, int n) {
         fen_illisible();
         return;
     }
-    char** champs = mots + 2;
-    if (nb_champs >= 4 && std::strcmp(champs[0], "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR") == 0 &&
-        std::strcmp(champs[1], "w") == 0 && std::strcmp(champs[2], "KQkq") == 0 && std::strcmp(champs[3], "-") == 0) {
+    if (nb_champs >= 4 && std::strcmp(mots[2], "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR") == 0 &&
+        std::strcmp(mots[3], "w") == 0 && std::strcmp(mots[4], "KQkq") == 0 && std::strcmp(mots[5], "-") == 0) {
         position_par_fen = 0;
         return;
     }
+    // Each field is taken cut to the key's size, so the key and the board come from the same text.
+    char champs[6][FA_TAILLE_FEN];
+    const int nb_pris = nb_champs < 6 ? nb_champs : 6;
+    for (int i = 0; i < nb_pris; ++i) coquille::copier_borne(champs[i], sizeof champs[i], mots[2 + i]);
     echiquier_vide(position_fen);
     if (!placer_champ(champs[0], position_fen)) {
         fen_illisible();
@@ -229,9 +232,10 @@ void fa_traiter_position(char** mots, int n) {
 void fa_traiter_option(char** mots, int n) {
     if (n < 3 || std::strcmp(mots[2], "Vitesse") != 0) return;
     int valeur = -1;
-    for (int i = n - 2; i >= 1 && valeur < 0; --i)
+    for (int i = n - 1; i >= 1 && valeur < 0; --i)
         if (std::strcmp(mots[i], "value") == 0) valeur = i;
-    if (valeur < 0) return;
+    // The last "value" must have a word after it.
+    if (valeur < 0 || valeur == n - 1) return;
     vitesse = std::atof(mots[valeur + 1]);
     coquille_fa.ecrire_journal("vitesse : %s", vitesse > 0 ? mots[valeur + 1] : "maximum");
 }

@@ -340,6 +340,29 @@ TEST_F(BoutEnBout, ThrottleKeepsToTheSpeedAndSeesStop) {
     EXPECT_LT(plateforme::horloge() - t0, 3.0);
 }
 
+TEST_F(BoutEnBout, TinySpeedWithHugeBudgetStillSleeps) {
+    demarrer("fa_firmware", {{1, "e7", "e5", 0}, {3, "b8", "c6", 0}});
+    commande("position startpos moves e2e4");
+    ASSERT_EQ(meilleur(commande("go movetime 200")), "e7e5");
+    // One slice asks for a sleep of some 2e10 ms, more than an int holds.
+    vitesse = 1e-9;
+    commande("position startpos moves e2e4 e7e5 g1f3");
+    std::string s;
+    std::thread go([&] { s = commande("go movetime 1000000000000000"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    coquille_fa.arret = 1;
+    go.join();
+    vitesse = 0;
+    EXPECT_EQ(meilleur(s), "b8c6") << s;
+    const std::string j = fa_aide::journal();
+    const size_t p = j.rfind("  reflexion : ");
+    ASSERT_NE(p, std::string::npos);
+    double machine = 0;
+    ASSERT_EQ(std::sscanf(j.c_str() + p, "  reflexion : %lf", &machine), 1);
+    // One slice, then the forcing and reading of the move.
+    EXPECT_LT(machine, 2.2);
+}
+
 TEST_F(BoutEnBout, FirmwareThatNeverAnswers) {
     demarrer("fa_firmware_never");
     commande("position startpos moves e2e4");

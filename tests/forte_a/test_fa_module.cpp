@@ -199,6 +199,7 @@ TEST(FaPosition, UnreadableFens) {
 }
 
 TEST(FaPosition, KeyLongerThanItsFieldIsRefused) {
+    const int sq_e8 = 60;
     // Placement, side and en passant take 20 + 1 + 1 + 3 blanks; the castling
     // field pads the key to exactly 99, then 100 characters.
     const std::string base = "4k3/8/8/8/8/8/8/4K3";
@@ -213,6 +214,12 @@ TEST(FaPosition, KeyLongerThanItsFieldIsRefused) {
     // One long field alone.
     position("position fen " + base + std::string(120, '8') + " w - -");
     EXPECT_STREQ(fen_recue, "");
+    // A field is read only up to its 99th character: what follows is not looked at.
+    const std::string champ99 = base + std::string(99 - base.size(), '8');
+    position("position fen " + champ99 + "X");
+    EXPECT_EQ(position_par_fen, 1);
+    EXPECT_EQ(fen_recue, champ99);
+    EXPECT_EQ(position_fen.cases[sq_e8], -6);
 }
 
 TEST(FaOption, Vitesse) {
@@ -229,6 +236,12 @@ TEST(FaOption, Vitesse) {
     option("setoption name Vitesse");
     option("setoption name Vitesse value");
     option("setoption name Autre value 3");
+    // The last "value" decides, and it needs a word after it.
+    option("setoption name Vitesse value 3 value");
+    EXPECT_DOUBLE_EQ(vitesse, 0);
+    option("setoption name Vitesse value 3 value 4");
+    EXPECT_DOUBLE_EQ(vitesse, 4);
+    option("setoption name Vitesse value 0");
     EXPECT_DOUBLE_EQ(vitesse, 0);
     const std::string j = fa_aide::journal();
     EXPECT_NE(j.find("vitesse : 2.5"), std::string::npos);
