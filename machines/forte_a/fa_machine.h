@@ -32,6 +32,14 @@ inline uint64_t fa_instructions;
 // Start of the IRQ window of tick k: ceil(k * 5,000,000 / 256).
 constexpr uint64_t fa_debut_irq(uint64_t k) { return (78125 * k + 3) / 4; }
 
+#if defined(__GNUC__)
+#define FA_CHAUD inline __attribute__((always_inline))
+#define FA_FROID inline __attribute__((noinline, cold))
+#else
+#define FA_CHAUD inline
+#define FA_FROID inline
+#endif
+
 // Each selected latch gains the column bits; latches are cleared by the module only.
 inline void fa_diodes() {
     for (int i = 0; i < 3; ++i)
@@ -45,7 +53,9 @@ inline uint8_t fa_inverser_bits(uint8_t v) {
     return v;
 }
 
-inline uint8_t fa_lire_es(uint16_t adresse) {
+// The I/O decode stays out of line so that every bus access of the
+// interpreter inlines to one range test and one array access.
+FA_FROID uint8_t fa_lire_es(uint16_t adresse) {
     const uint8_t colonnes = fa_es.registre_colonnes;
     if (adresse == 0x1E00) {
         unsigned v = 0;
@@ -62,15 +72,8 @@ inline uint8_t fa_lire_es(uint16_t adresse) {
     return 0;
 }
 
-inline uint8_t fa_lire(uint16_t adresse) {
-    if ((adresse & 0xF000) != 0x1000) return fa_memoire[adresse];
-    return fa_lire_es(adresse);
-}
-
-inline void fa_ecrire(uint16_t adresse, uint8_t valeur) {
-    if (adresse < 0x1000) {
-        fa_memoire[adresse] = valeur;
-    } else if (adresse == 0x1E00) {
+FA_FROID void fa_ecrire_es(uint16_t adresse, uint8_t valeur) {
+    if (adresse == 0x1E00) {
         fa_es.registre_colonnes = valeur;
         fa_diodes();
     } else if (adresse == 0x1F00) {
@@ -79,12 +82,25 @@ inline void fa_ecrire(uint16_t adresse, uint8_t valeur) {
     }
 }
 
+FA_CHAUD uint8_t fa_lire(uint16_t adresse) {
+    if (static_cast<uint16_t>(adresse - 0x1000) >= 0x1000) [[likely]] return fa_memoire[adresse];
+    return fa_lire_es(adresse);
+}
+
+FA_CHAUD void fa_ecrire(uint16_t adresse, uint8_t valeur) {
+    if (adresse < 0x1000) [[likely]] {
+        fa_memoire[adresse] = valeur;
+    } else if (adresse < 0x2000) {
+        fa_ecrire_es(adresse, valeur);
+    }
+}
+
 // The core's view of this machine.
 struct MachineFa {
     static inline cpu65c02::EtatCpu cpu;
     static inline int32_t cpu_cycles_extra;
-    static uint8_t lire(uint16_t adresse) { return fa_lire(adresse); }
-    static void ecrire(uint16_t adresse, uint8_t valeur) { fa_ecrire(adresse, valeur); }
+    static FA_CHAUD uint8_t lire(uint16_t adresse) { return fa_lire(adresse); }
+    static FA_CHAUD void ecrire(uint16_t adresse, uint8_t valeur) { fa_ecrire(adresse, valeur); }
 };
 using ProcesseurFa = cpu65c02::Processeur<MachineFa>;
 
