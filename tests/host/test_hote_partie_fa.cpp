@@ -22,27 +22,12 @@ namespace {
 
 using banc::Transcription;
 
-hote::AnneauLignes sortie;
+hote::AnneauLignes anneau_programme;
 Transcription t;
 
-struct Programme {
-    plateforme::Processus p;
-    FILE* vers = nullptr;
-    FILE* depuis = nullptr;
-    std::atomic<int> fini{0};
+struct Programme : banc::Enfant {
+    Programme() { sortie = &anneau_programme; }
 };
-
-unsigned lecteur(void* arg)
-{
-    Programme* g = static_cast<Programme*>(arg);
-    static char ligne[hote::TAILLE_LIGNE];
-    while (fgets(ligne, sizeof ligne, g->depuis)) {
-        coquille::rogner(ligne);
-        hote::pousser_ligne(sortie, ligne);
-    }
-    g->fini = 1;
-    return 0;
-}
 
 struct Partie {
     const char* coups;  // every half-move from the start position
@@ -179,14 +164,14 @@ TEST(HotePartieFa, ScriptedGamesArePlayedMoveForMove)
 
     const double debut = plateforme::horloge();
     Programme g;
-    hote::vider_anneau(sortie);
+    hote::vider_anneau(anneau_programme);
     const char* argv[] = {TALMERE_EXE, nullptr};
     ASSERT_TRUE(plateforme::lancer_processus(TALMERE_EXE, argv, nullptr, &g.vers, &g.depuis, &g.p));
-    plateforme::lancer_thread(lecteur, &g);
+    plateforme::lancer_thread(banc::lire_enfant, &g);
     auto envoyer = [&](const std::string& texte) { plateforme::ecrire_vers_enfant(g.vers, texte.c_str()); };
 
     envoyer("uci\nsetoption name Vitesse value maximum\nisready\n");
-    ASSERT_TRUE(banc::lire_anneau(sortie, "readyok", 30.0, &t));
+    ASSERT_TRUE(banc::lire_anneau(anneau_programme, "readyok", 30.0, &t));
     const double pret = plateforme::horloge();
 
     for (size_t n = 0; n < coups.size(); ++n) {
@@ -198,7 +183,7 @@ TEST(HotePartieFa, ScriptedGamesArePlayedMoveForMove)
             if ((ply % 2 == 0) == (p.machine_blanche != 0)) {
                 std::string ou = "partie " + std::to_string(n + 1) + ", demi-coup " + std::to_string(ply + 1);
                 envoyer(position + "\n" + p.go + "\n");
-                ASSERT_TRUE(banc::lire_anneau(sortie, "bestmove", 20.0, &t)) << ou;
+                ASSERT_TRUE(banc::lire_anneau(anneau_programme, "bestmove", 20.0, &t)) << ou;
                 ASSERT_EQ(std::string(t.lignes[t.nb - 1]), "bestmove " + attendu) << ou;
                 verifier_rapport(t, attendu.c_str(), ou);
                 if (HasFatalFailure()) return;

@@ -19,27 +19,12 @@ namespace {
 using banc::chercher;
 using banc::Transcription;
 
-hote::AnneauLignes sortie;
+hote::AnneauLignes anneau_programme;
 
-struct Programme {
-    plateforme::Processus p;
-    FILE* vers = nullptr;
-    FILE* depuis = nullptr;
-    std::atomic<int> fini{0};
+struct Programme : banc::Enfant {
+    Programme() { sortie = &anneau_programme; }
     char journal[1100] = "";
 };
-
-unsigned lecteur(void* arg)
-{
-    Programme* g = static_cast<Programme*>(arg);
-    static char ligne[hote::TAILLE_LIGNE];
-    while (fgets(ligne, sizeof ligne, g->depuis)) {
-        coquille::rogner(ligne);
-        hote::pousser_ligne(sortie, ligne);
-    }
-    g->fini = 1;
-    return 0;
-}
 
 // Runs the program through sh only to learn its exit status, printed after
 // it as "statut N"; `cible` is TALMERE_CIBLE (null: unset).
@@ -50,13 +35,13 @@ void lancer(Programme& g, const char* cible = nullptr)
              plateforme::id_processus(), ++numero);
     std::remove(g.journal);
     plateforme::ecrire_env("TALMERE_JOURNAL", g.journal);
-    hote::vider_anneau(sortie);
+    hote::vider_anneau(anneau_programme);
     const char* argv[] = {"sh", "-c",
                           "if [ -n \"$1\" ]; then TALMERE_CIBLE=$1; export TALMERE_CIBLE; else unset TALMERE_CIBLE; fi; "
                           "\"$0\"; echo \"statut $?\"",
                           TALMERE_EXE, cible ? cible : "", nullptr};
     ASSERT_TRUE(plateforme::lancer_processus("/bin/sh", argv, nullptr, &g.vers, &g.depuis, &g.p));
-    plateforme::lancer_thread(lecteur, &g);
+    plateforme::lancer_thread(banc::lire_enfant, &g);
 }
 
 void envoyer(Programme& g, const char* texte) { plateforme::ecrire_vers_enfant(g.vers, texte); }
@@ -77,7 +62,7 @@ void finir(Programme& g)
 
 int lire_jusqu_a(const char* prefixe, double secondes, Transcription* t)
 {
-    return banc::lire_anneau(sortie, prefixe, secondes, t);
+    return banc::lire_anneau(anneau_programme, prefixe, secondes, t);
 }
 
 int journal_contient(const Programme& g, const char* morceau)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "coquille.h"
 #include "journal.h"
 #include "plateforme.h"
 
@@ -36,6 +37,18 @@ int compter(const Transcription& t, const char* morceau)
     int n = 0;
     for (int i = 0; i < t.nb; ++i) n += strstr(t.lignes[i], morceau) != nullptr;
     return n;
+}
+
+unsigned lire_enfant(void* arg)
+{
+    Enfant* g = static_cast<Enfant*>(arg);
+    static char ligne[hote::TAILLE_LIGNE];
+    while (fgets(ligne, sizeof ligne, g->depuis)) {
+        coquille::rogner(ligne);
+        hote::pousser_ligne(*g->sortie, ligne);
+    }
+    g->fini = 1;
+    return 0;
 }
 
 }  // namespace banc

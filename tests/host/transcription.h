@@ -1,7 +1,11 @@
 // GUI lines collected from a ring by the front end's tests.
 #pragma once
 
+#include <atomic>
+#include <cstdio>
+
 #include "hote.h"
+#include "processus.h"
 
 namespace banc {
 
@@ -18,5 +22,16 @@ int lire_anneau(hote::AnneauLignes& anneau, const char* prefixe, double secondes
 // Index of the first line holding the text, -1 when none.
 int chercher(const Transcription& t, const char* morceau);
 int compter(const Transcription& t, const char* morceau);
+
+// A program a test started; a reader thread (lire_enfant) pushes its output
+// lines, trimmed, into `sortie`.
+struct Enfant {
+    plateforme::Processus p;
+    FILE* vers = nullptr;
+    FILE* depuis = nullptr;
+    std::atomic<int> fini{0};
+    hote::AnneauLignes* sortie = nullptr;
+};
+unsigned lire_enfant(void* arg);
 
 }  // namespace banc
