@@ -409,6 +409,19 @@ TEST(HoteDecision, IllegalProposalIsReportedAndDropped)
     EXPECT_STREQ(lignes[0], "info string   coup illegal ecarte : Novag Constellation Forte A a propose e2e5");
 }
 
+// A report line carrying the milliseconds since the go began: a loaded machine
+// may see a few of them pass between the go's start and the line.
+void temps_court(const char* ligne, const char* tete, const char* pv_attendue)
+{
+    ASSERT_EQ(strncmp(ligne, tete, strlen(tete)), 0) << ligne;
+    int ms = -1;
+    char pv[64] = "";
+    ASSERT_EQ(sscanf(ligne + strlen(tete), "%d pv %63[^\n]", &ms, pv), 2) << ligne;
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, 500);
+    EXPECT_STREQ(pv, pv_attendue);
+}
+
 TEST(HoteDecision, ReportLines)
 {
     proposer("e2e4", "d2d4", "");
@@ -443,14 +456,19 @@ TEST(HoteDecision, ReportLines)
         "info multipv 4 depth 1 score cp 0 time 0 pv 0000",
         "info depth 12 score cp 25 time 0 pv e2e4 e7e5",
     };
-    for (int i = 0; i < 10; ++i) EXPECT_STREQ(lignes[i], attendu[i]);
+    for (int i = 0; i < 10; ++i) {
+        if (i == 5 || i == 9) continue;
+        EXPECT_STREQ(lignes[i], attendu[i]);
+    }
+    temps_court(lignes[5], "info multipv 1 depth 12 score cp 25 time ", "e2e4 e7e5");
+    temps_court(lignes[9], "info depth 12 score cp 25 time ", "e2e4 e7e5");
 
     sf.mat = -2;
     Capture seconde;
     hote::ecrire_rapport(c, sf, d, "e2e4", hote::maintenant());
     ASSERT_EQ(seconde.lire(lignes, 12), 10);
     EXPECT_STREQ(lignes[4], "info string   Stockfish 18 : e2e4, eval #-2, prof 12 (1000 ms)");
-    EXPECT_STREQ(lignes[5], "info multipv 1 depth 12 score mate -2 time 0 pv e2e4");
+    temps_court(lignes[5], "info multipv 1 depth 12 score mate -2 time ", "e2e4");
 }
 
 }  // namespace
