@@ -124,6 +124,15 @@ std::vector<std::string> mots(const char* texte)
     return v;
 }
 
+// The engine reads an option's value word by word: runs of white space become
+// single blanks, leading and trailing ones go.
+std::string en_mots(const std::string& texte)
+{
+    std::string v;
+    for (const std::string& m : mots(texte.c_str())) v += (v.empty() ? "" : " ") + m;
+    return v;
+}
+
 bool egal_sans_casse(const std::string& a, const char* b)
 {
     size_t n = std::strlen(b);
@@ -323,6 +332,8 @@ unsigned lecteur(void* arg)
         trop_longue = false;
     }
     if (!ligne.empty() && !trop_longue) traiter_ligne(*s, ligne);
+    // Closed before the end is told, so a closed session leaves no descriptor behind.
+    std::fclose(depuis);
     bool orpheline;
     {
         std::lock_guard<std::mutex> g(sf_verrou);
@@ -330,7 +341,6 @@ unsigned lecteur(void* arg)
         orpheline = s->abandonnee;
         sf_signal.notify_all();
     }
-    std::fclose(depuis);
     if (orpheline) delete s;
     return 0;
 }
@@ -458,9 +468,9 @@ bool regler_moteur(Session*& s, bool reseaux, std::string* messages)
         ok = ok && envoyer(*s, "setoption name Hash value " + std::to_string(r.hash_mo));
     if (reseaux) {
         if (offre_option(*s, "EvalFile"))
-            ok = ok && envoyer(*s, "setoption name EvalFile value " + r.dossier_reseaux + "/" + RESEAU_GRAND);
+            ok = ok && envoyer(*s, "setoption name EvalFile value " + en_mots(r.dossier_reseaux + "/" + RESEAU_GRAND));
         if (offre_option(*s, "EvalFileSmall"))
-            ok = ok && envoyer(*s, "setoption name EvalFileSmall value " + r.dossier_reseaux + "/" + RESEAU_PETIT);
+            ok = ok && envoyer(*s, "setoption name EvalFileSmall value " + en_mots(r.dossier_reseaux + "/" + RESEAU_PETIT));
     }
     if (!ok || !pret(*s)) {
         {
@@ -554,7 +564,7 @@ void demarrage(const char* chemin_exe, int32_t hash_mo)
     std::string texte;
     bool ok = true;
     if (const char* d = plateforme::lire_env("TALMERE_RESEAUX")) {
-        if (sans_controle(d)) {
+        if (sans_controle(en_mots(d))) {
             r.reseaux = true;
             r.dossier_reseaux = d;
         } else {
@@ -652,19 +662,27 @@ void remettre_resultat()
 void rechercher(const Requete& q, int32_t duree_ms)
 {
     Reglages& r = sf_reglages;
-    if (sf_session && (sf_session->mort || !plateforme::processus_vivant(&sf_session->processus)))
+    // An engine found dead before the move time starts is replaced once; one
+    // that hangs is not, so its waits are paid only once.
+    for (bool essai = true;; essai = false) {
+        if (sf_session && (sf_session->mort || !plateforme::processus_vivant(&sf_session->processus)))
+            fermer_session(sf_session);
+        if (!sf_session) {
+            std::string ignore;
+            sf_session = nouvelle_session(&ignore);
+            if (!sf_session) return;
+        }
+        // Clearing the hash table is done before the move time starts.
+        if (envoyer(*sf_session, "ucinewgame") && pret(*sf_session) && envoyer(*sf_session, q.position)) break;
+        bool mort;
+        {
+            std::lock_guard<std::mutex> g(sf_verrou);
+            mort = sf_session->mort || sf_session->lecteur_fini;
+        }
         fermer_session(sf_session);
-    if (!sf_session) {
-        std::string ignore;
-        sf_session = nouvelle_session(&ignore);
-        if (!sf_session) return;
+        if (!essai || !mort) return;
     }
     Session& s = *sf_session;
-    // Clearing the hash table is done before the move time starts.
-    if (!envoyer(s, "ucinewgame") || !pret(s) || !envoyer(s, q.position)) {
-        fermer_session(sf_session);
-        return;
-    }
     {
         std::lock_guard<std::mutex> g(sf_verrou);
         sf_resultat = ResultatArbitre{};

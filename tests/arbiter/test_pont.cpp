@@ -433,8 +433,16 @@ TEST_F(ArbitrePont, ReglagesEtReseauxEnvoyes)
          {"setoption name EvalFile value /opt/r/" + grand, "setoption name EvalFileSmall value /opt/r/" + petit}},
         {"", 1, "inchange", {"setoption name EvalFile value /" + grand, "setoption name EvalFileSmall value /" + petit}},
         {"/d/", 1, "inchange", {"setoption name EvalFile value /d//" + grand, "setoption name EvalFileSmall value /d//" + petit}},
-        {"/tmp/x\nsetoption name Threads value 8", 0, "TALMERE_RESEAUX ignore : caractere de controle", {}},
-        {"/tmp/x\risready", 0, "TALMERE_RESEAUX ignore : caractere de controle", {}},
+        {" \t/a\t\t b /", 1, "inchange",
+         {"setoption name EvalFile value /a b //" + grand, "setoption name EvalFileSmall value /a b //" + petit}},
+        // A line break is white space like any other: it cannot start a line of its own.
+        {"/tmp/x\nsetoption name Threads value 8", 1, "inchange",
+         {"setoption name EvalFile value /tmp/x setoption name Threads value 8/" + grand,
+          "setoption name EvalFileSmall value /tmp/x setoption name Threads value 8/" + petit}},
+        {"/tmp/x\risready", 1, "inchange",
+         {"setoption name EvalFile value /tmp/x isready/" + grand, "setoption name EvalFileSmall value /tmp/x isready/" + petit}},
+        {"/tmp/x\x1b[2J", 0, "TALMERE_RESEAUX ignore : caractere de controle", {}},
+        {"/tmp/\x7f", 0, "TALMERE_RESEAUX ignore : caractere de controle", {}},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.reseaux ? c.reseaux : "(unset)");
@@ -451,6 +459,28 @@ TEST_F(ArbitrePont, ReglagesEtReseauxEnvoyes)
         attendu.insert(attendu.end(), {"isready", "position startpos", "go depth 1"});
         EXPECT_EQ(recues(), attendu);
         EXPECT_EQ(chercher(nullptr, nullptr, nullptr, 50).resultat, 1);
+    }
+}
+
+TEST_F(ArbitrePont, TailleDeHashHorsBornesNonEnvoyee)
+{
+    struct Cas {
+        int32_t mo;
+        bool envoyee;
+    } const cas[] = {{0, false}, {-1, false}, {1, true}, {33554432, true}, {33554433, false}, {INT32_MIN, false}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.mo);
+        arbitre::sf_oublier_pour_tests();
+        effacer_journal();
+        faux();
+        char t[600];
+        EXPECT_EQ(arbitre::sf_demarrer("/nonexistent/talmere", c.mo, t, sizeof t), 1);
+        std::vector<std::string> l = recues();
+        std::vector<std::string> attendu = {"uci", "setoption name Threads value 1"};
+        if (c.envoyee) attendu.push_back("setoption name Hash value " + std::to_string(c.mo));
+        attendu.push_back("isready");
+        ASSERT_GE(l.size(), attendu.size());
+        EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + static_cast<long>(attendu.size())), attendu);
     }
 }
 
@@ -516,6 +546,57 @@ TEST_F(ArbitrePont, CoupDonneSeulementApresStop)
     EXPECT_STREQ(r.coup, "a2a3");
     EXPECT_EQ(r.profondeur, 3);
     EXPECT_EQ(arbitre::sf_id_moteur_pour_tests(), id);
+}
+
+// Descriptors open in this process, and children of ours left as zombies.
+size_t descripteurs_ouverts()
+{
+    size_t n = 0;
+    for (const auto& f : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)f;
+        ++n;
+    }
+    return n;
+}
+
+int zombies_a_nous()
+{
+    int n = 0;
+    for (const auto& d : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream in(d.path() / "stat");
+        std::string ligne;
+        if (!std::getline(in, ligne)) continue;
+        size_t p = ligne.rfind(')');
+        if (p == std::string::npos) continue;
+        char etat = 0;
+        long parent = 0;
+        if (std::sscanf(ligne.c_str() + p + 1, " %c %ld", &etat, &parent) == 2 && etat == 'Z' && parent == getpid()) ++n;
+    }
+    return n;
+}
+
+TEST_F(ArbitrePont, RelancesSansFuiteNiZombie)
+{
+    faux();
+    ASSERT_EQ(demarrer(), 1);
+    ASSERT_EQ(chercher(nullptr, nullptr, nullptr, 10).resultat, 1);
+    const size_t avant = descripteurs_ouverts();
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        long id = arbitre::sf_id_moteur_pour_tests();
+        ASSERT_GT(id, 0);
+        kill(static_cast<pid_t>(id), SIGKILL);
+        // Every other time the engine may still look alive when the query begins.
+        if (i % 2 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Reponse r = chercher(nullptr, nullptr, "d2d4", 10);
+        ASSERT_EQ(r.resultat, 1);
+        ASSERT_NE(arbitre::sf_id_moteur_pour_tests(), id);
+    }
+    EXPECT_EQ(descripteurs_ouverts(), avant);
+    EXPECT_EQ(zombies_a_nous(), 0);
+    arbitre::sf_oublier_pour_tests();
+    EXPECT_EQ(descripteurs_ouverts(), avant - 2) << "the engine's two pipes are closed";
+    EXPECT_EQ(zombies_a_nous(), 0);
 }
 
 TEST_F(ArbitrePont, MoteurACoteDuProgrammeLanceDansSonDossier)
