@@ -26,7 +26,7 @@ int decouper_mots(char* ligne, char** mots, int max)
         while (*p && *p != ' ' && *p != '\t') ++p;
     }
     // Cut the rest off so that the last word stays a word.
-    if (n == max) {
+    if (n == max && n > 0) {
         char* fin = mots[n - 1];
         while (*fin && *fin != ' ' && *fin != '\t') ++fin;
         *fin = 0;
@@ -73,6 +73,18 @@ struct Tampon {
     }
 };
 
+// Queues a copy of the line; 0 when the ring is full.
+int poser_commande(AnneauCommandes& a, const char* ligne)
+{
+    plateforme::Garde g(a.section);
+    if (a.nb >= NB_LIGNES_ANNEAU) return 0;
+    copier_borne(a.lignes[a.ecriture], TAILLE_LIGNE, ligne);
+    a.ecriture = (a.ecriture + 1) % NB_LIGNES_ANNEAU;
+    ++a.nb;
+    a.semaphore.liberer();
+    return 1;
+}
+
 }  // namespace
 
 void Coquille::demarrer_coquille()
@@ -108,25 +120,16 @@ int Coquille::lecteur_entree()
     }
     fin_recue = 1;
     arret = 1;
-    empiler_commande("quit");
+    // The loop ends only on this line: wait for room rather than drop it.
+    while (!poser_commande(anneau_commandes, "quit")) plateforme::dormir_ms(5);
     return 0;
 }
 
 void Coquille::empiler_commande(const char* ligne)
 {
-    AnneauCommandes& a = anneau_commandes;
-    {
-        plateforme::Garde g(a.section);
-        if (a.nb < NB_LIGNES_ANNEAU) {
-            copier_borne(a.lignes[a.ecriture], TAILLE_LIGNE, ligne);
-            a.ecriture = (a.ecriture + 1) % NB_LIGNES_ANNEAU;
-            ++a.nb;
-            a.semaphore.liberer();
-            return;
-        }
-    }
     // Never overwrite a line the loop has not taken; its flags have acted already.
-    ecrire_journal("anneau de commandes plein : ligne perdue (%.60s)", ligne);
+    if (!poser_commande(anneau_commandes, ligne))
+        ecrire_journal("anneau de commandes plein : ligne perdue (%.60s)", ligne);
 }
 
 void Coquille::depiler_commande(char* tampon)

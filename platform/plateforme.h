@@ -29,7 +29,8 @@ int creer_dossier(const char* chemin);
 
 // nullptr when the variable is unset.
 const char* lire_env(const char* nom);
-// Copies both texts; 1 on success.
+// Copies both texts; 1 on success. On Windows an empty value removes the
+// variable (the runtime keeps no empty ones).
 int ecrire_env(const char* nom, const char* valeur);
 
 // Monotonic clock in seconds.
@@ -69,7 +70,7 @@ public:
     Semaphore(const Semaphore&) = delete;
     Semaphore& operator=(const Semaphore&) = delete;
     void attendre();
-    // 1 when taken within ms milliseconds, 0 on time-out.
+    // 1 when taken within ms milliseconds (a negative time counts as 0), 0 on time-out.
     int attendre_ms(int ms);
     void liberer();
 private:
@@ -102,7 +103,8 @@ void installer_filtre_plantage(GestionnairePlantage gestionnaire);
 // calling thread.
 void garantir_pile(unsigned long octets);
 
-// Appends n bytes to a file with plain system calls (usable from the crash handler).
+// Appends n bytes to a file with plain system calls (usable from the crash
+// handler); each \n ends a line as in a file opened in text mode.
 void ecrire_brut_signal(const char* chemin, const char* texte, size_t n);
 // Local time of day without locks or allocation (usable from the crash handler).
 void heure_signal(int* heure, int* minute, int* seconde);

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,8 +113,15 @@ void Semaphore::attendre()
 }
 int Semaphore::attendre_ms(int ms)
 {
+    if (ms < 0) ms = 0;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 30)
+    // Monotonic, so that a change of the wall clock does not stretch the wait.
+    const clockid_t horloge_attente = CLOCK_MONOTONIC;
+#else
+    const clockid_t horloge_attente = CLOCK_REALTIME;
+#endif
     timespec t;
-    clock_gettime(CLOCK_REALTIME, &t);
+    clock_gettime(horloge_attente, &t);
     t.tv_sec += ms / 1000;
     t.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
     if (t.tv_nsec >= 1000000000L) {
@@ -121,7 +129,11 @@ int Semaphore::attendre_ms(int ms)
         t.tv_nsec -= 1000000000L;
     }
     for (;;) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 30)
+        if (sem_clockwait(reinterpret_cast<sem_t*>(etat_), horloge_attente, &t) == 0) return 1;
+#else
         if (sem_timedwait(reinterpret_cast<sem_t*>(etat_), &t) == 0) return 1;
+#endif
         if (errno != EINTR) return 0;
     }
 }
@@ -216,12 +228,15 @@ void installer_filtre_plantage(GestionnairePlantage gestionnaire)
 
 void garantir_pile(unsigned long octets)
 {
-    // The alternate stack stays for the life of the thread; it is never freed.
+    // Mapped, not taken from the heap: the address sanitizer unmaps a thread's
+    // alternate stack when the thread ends. Otherwise it stays for the process.
     stack_t pile;
     pile.ss_size = octets < static_cast<unsigned long>(SIGSTKSZ) ? SIGSTKSZ : octets;
-    pile.ss_sp = malloc(pile.ss_size);
+    void* p = mmap(nullptr, pile.ss_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return;
+    pile.ss_sp = p;
     pile.ss_flags = 0;
-    if (pile.ss_sp) sigaltstack(&pile, nullptr);
+    sigaltstack(&pile, nullptr);
 }
 
 void ecrire_brut_signal(const char* chemin, const char* texte, size_t n)

@@ -47,7 +47,9 @@ void dormir_ms(int ms) { Sleep(ms < 0 ? 0 : static_cast<DWORD>(ms)); }
 
 int lancer_thread(unsigned (*fn)(void*), void* arg)
 {
-    uintptr_t h = _beginthreadex(nullptr, 8u << 20, reinterpret_cast<unsigned(__stdcall*)(void*)>(fn), arg, 0, nullptr);
+    // Reserve 8 MB but commit only what the thread touches.
+    uintptr_t h = _beginthreadex(nullptr, 8u << 20, reinterpret_cast<unsigned(__stdcall*)(void*)>(fn), arg,
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (h == 0) return 0;
     CloseHandle(reinterpret_cast<HANDLE>(h));
     return 1;
@@ -82,7 +84,8 @@ int Semaphore::attendre_ms(int ms)
 {
     HANDLE h;
     memcpy(&h, etat_, sizeof h);
-    return WaitForSingleObject(h, static_cast<DWORD>(ms)) == WAIT_OBJECT_0 ? 1 : 0;
+    // A negative time would turn into INFINITE.
+    return WaitForSingleObject(h, ms < 0 ? 0 : static_cast<DWORD>(ms)) == WAIT_OBJECT_0 ? 1 : 0;
 }
 void Semaphore::liberer()
 {
@@ -156,8 +159,20 @@ void ecrire_brut_signal(const char* chemin, const char* texte, size_t n)
     HANDLE h = CreateFileA(chemin, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return;
+    // Same line ends as the journal's text-mode lines, in one write per 1 KB
+    // so that a short line is not split by another thread's line.
+    char bloc[1024];
+    size_t k = 0;
     DWORD ecrit = 0;
-    WriteFile(h, texte, static_cast<DWORD>(n), &ecrit, nullptr);
+    for (size_t i = 0; i < n; ++i) {
+        if (k + 2 > sizeof bloc) {
+            WriteFile(h, bloc, static_cast<DWORD>(k), &ecrit, nullptr);
+            k = 0;
+        }
+        if (texte[i] == '\n') bloc[k++] = '\r';
+        bloc[k++] = texte[i];
+    }
+    if (k) WriteFile(h, bloc, static_cast<DWORD>(k), &ecrit, nullptr);
     CloseHandle(h);
 }
 

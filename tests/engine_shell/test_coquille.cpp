@@ -102,6 +102,28 @@ TEST(Coquille, FullRingKeepsUnreadLinesAndStillSeesStop)
     b.fermer();
 }
 
+TEST(Coquille, EndOfInputOnAFullRingStillQueuesQuit)
+{
+    Banc b;
+    std::string lot;
+    for (int i = 0; i < 300; ++i) lot += "ligne " + std::to_string(i) + "\n";
+    b.ecrire(lot);
+    b.fermer();
+    for (int essai = 0; essai < 5000 && b.c->fin_recue == 0; ++essai) plateforme::dormir_ms(1);
+    ASSERT_EQ(b.c->fin_recue.load(), 1);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(b.prendre(), "ligne " + std::to_string(i));
+    int queued = 0;
+    for (int essai = 0; essai < 2000 && !queued; ++essai) {
+        {
+            plateforme::Garde g(b.c->anneau_commandes.section);
+            queued = b.c->anneau_commandes.nb;
+        }
+        if (!queued) plateforme::dormir_ms(1);
+    }
+    ASSERT_EQ(queued, 1) << "the module's loop would wait for ever";
+    EXPECT_EQ(b.prendre(), "quit");
+}
+
 std::string lire_ligne(FILE* f)
 {
     char tampon[4096];
@@ -161,19 +183,24 @@ TEST(CoquilleDeathTest, CrashWritesOneLineToTheLastShellsJournal)
             Banc b;
             coquille::copier_borne(b.c->chemin_journal, coquille::TAILLE_CHEMIN, dernier.c_str());
             b.c->demarrer_coquille();  // the shell started last owns the filter
+            b.c->ecrire_journal("> %s", "uciok");
             *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(16)) = 1;
         },
         "");
     std::string texte;
-    if (FILE* f = fopen(dernier.c_str(), "r")) {
-        char l[1024];
-        while (fgets(l, sizeof l, f)) texte += l;
+    if (FILE* f = fopen(dernier.c_str(), "rb")) {  // raw bytes: the line ends are compared
+        int ch;
+        while ((ch = fgetc(f)) != EOF) texte += static_cast<char>(ch);
         fclose(f);
     }
     size_t premiere = texte.find("PLANTAGE Windows : code C0000005 a ");
     ASSERT_NE(premiere, std::string::npos) << texte;
     EXPECT_EQ(texte.find("PLANTAGE Windows", premiere + 1), std::string::npos);
     EXPECT_NE(texte.find("; acces ecriture 0000000000000010 | -"), std::string::npos) << texte;
+    // The crash line ends like the journal's other lines.
+    size_t fin_uciok = texte.find("> uciok") + 7;
+    std::string fin_normale = texte.substr(fin_uciok, texte.find(':', fin_uciok) - 2 - fin_uciok);
+    EXPECT_EQ(texte.substr(texte.find("| -", premiere) + 3), fin_normale);
     EXPECT_EQ(fopen(premier.c_str(), "r"), nullptr);
 }
 
@@ -188,6 +215,11 @@ TEST(Decoupage, WordsSplitOnBlanksAndTabsUpToALimit)
     char autre[] = "a b c d";
     ASSERT_EQ(coquille::decouper_mots(autre, mots, 2), 2);
     EXPECT_STREQ(mots[1], "b");
+    char vide[] = "x y";
+    char* aucun[2] = {vide, nullptr};
+    // Room for no word: the slot before the array is neither read nor written through.
+    EXPECT_EQ(coquille::decouper_mots(vide, aucun + 1, 0), 0);
+    EXPECT_STREQ(vide, "x y");
 }
 
 }  // namespace
