@@ -684,8 +684,8 @@ void rechercher(const Requete& q, int32_t duree_ms)
     }
     Session& s = *sf_session;
     {
+        // sf_chercher has emptied sf_resultat already.
         std::lock_guard<std::mutex> g(sf_verrou);
-        sf_resultat = ResultatArbitre{};
         s.en_recherche = true;
         s.messages.clear();
     }

@@ -51,6 +51,18 @@ int ajouter_borne(char* dest, size_t taille, const char* source)
     return k == n ? 1 : 0;
 }
 
+void dossier_de(const char* chemin, char* sortie, size_t taille)
+{
+    copier_borne(sortie, taille, chemin);
+    char* dernier = nullptr;
+    for (char* p = sortie; *p; ++p) {
+        if (*p == '\\') *p = '/';
+        if (*p == '/') dernier = p;
+    }
+    if (dernier) *dernier = 0;
+    else copier_borne(sortie, taille, ".");
+}
+
 void remplacer_pid(char* sortie, size_t taille, const char* modele)
 {
     if (taille == 0) return;

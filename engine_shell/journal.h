@@ -22,6 +22,10 @@ void ecrire_journal_v(const char* chemin, const char* format, va_list args) TALM
 // Replaces the first "%p" of modele by the process id; the result is cut to taille - 1.
 void remplacer_pid(char* sortie, size_t taille, const char* modele);
 
+// The directory part of a path, with '/' for every separator; "." when the
+// path has none. Components compose their journal paths from it.
+void dossier_de(const char* chemin, char* sortie, size_t taille);
+
 // Copies at most taille - 1 bytes and always terminates.
 void copier_borne(char* dest, size_t taille, const char* source);
 // Appends at most what fits; returns 0 when the text had to be cut.

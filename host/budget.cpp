@@ -1,16 +1,10 @@
 // The move's budget from TempsCible, the game's time bank and the GUI's clock.
+#include <algorithm>
 #include <cstring>
 
 #include "hote.h"
 
 namespace hote {
-
-namespace {
-
-double min2(double a, double b) { return a < b ? a : b; }
-double max2(double a, double b) { return a > b ? a : b; }
-
-}  // namespace
 
 void lire_parametres_go(char** mots, int nb, ParametresGo* p)
 {
@@ -37,20 +31,18 @@ double pendule_du_trait(const ParametresGo& p, int trait)
 
 double moyenne_banque(const Banque& b) { return b.coups_servis ? b.secondes / b.coups_servis : 0.0; }
 
-double calculer_budget(const Banque& b, double t, int infinie, char** mots, int nb, int trait)
+double calculer_budget(const Banque& b, double t, int infinie, const ParametresGo& p, int trait)
 {
     if (infinie) return 86400.0;
     double c = 0.5 * (b.coups_servis * t - b.secondes);
-    c = max2(-3.0, min2(3.0, c));
-    double budget = max2(5.0, t + c);
-    ParametresGo p;
-    lire_parametres_go(mots, nb, &p);
-    if (p.movetime >= 0) return min2(budget, p.movetime / 1000.0);
+    c = std::max(-3.0, std::min(3.0, c));
+    double budget = std::max(5.0, t + c);
+    if (p.movetime >= 0) return std::min(budget, p.movetime / 1000.0);
     double pendule = pendule_du_trait(p, trait);
     if (pendule >= 0.0) {
         double inc = (trait ? p.winc : p.binc) / 1000.0;
         double m = p.movestogo > 0 ? p.movestogo : 30.0;
-        return max2(5.0, min2(budget, (pendule - 10.0) / m + inc));
+        return std::max(5.0, std::min(budget, (pendule - 10.0) / m + inc));
     }
     return budget;
 }
@@ -58,7 +50,7 @@ double calculer_budget(const Banque& b, double t, int infinie, char** mots, int 
 double limite_pendule(double arrivee, double pendule)
 {
     // Keep a second in hand, or half of what is left on a nearly empty clock.
-    double marge = min2(1.0, 0.5 * pendule);
+    double marge = std::min(1.0, 0.5 * pendule);
     return arrivee + pendule - marge;
 }
 

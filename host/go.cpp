@@ -1,6 +1,7 @@
 // The go service: serving the machines, the decision and the report.
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "arbitre.h"
@@ -18,8 +19,6 @@ constexpr double RESERVE_ARBITRE = 0.25;
 constexpr double TRANCHE_MINIMALE = 0.05;
 constexpr double SANS_LIMITE = 1e18;
 
-double min2(double a, double b) { return a < b ? a : b; }
-double max2(double a, double b) { return a > b ? a : b; }
 
 char ligne_reponse[TAILLE_LIGNE];
 
@@ -108,7 +107,7 @@ void interroger_machines(const int* a_demander, int k, double echeance_go, doubl
         int r = k - j;
         if (arret_demande() && !infinie) break;
         double t = maintenant();
-        double tranche = max2(0.5, min2(part_egale, (echeance_machines - t) / r));
+        double tranche = std::max(0.5, std::min(part_egale, (echeance_machines - t) / r));
         if (t + tranche + ATTENTE_STOP > fin_dure) {
             // The GUI's clock would not hold the usual floors.
             tranche = fin_dure - ATTENTE_STOP - t;
@@ -117,7 +116,7 @@ void interroger_machines(const int* a_demander, int k, double echeance_go, doubl
                 continue;
             }
         }
-        double temps_demande = min2(tranche, max2(0.3, tranche - m.retard - 0.4));
+        double temps_demande = std::min(tranche, std::max(0.3, tranche - m.retard - 0.4));
         double envoi = maintenant();
         double fin_tranche = envoi + tranche;
         int stop_envoye = 0;
@@ -136,7 +135,7 @@ void interroger_machines(const int* a_demander, int k, double echeance_go, doubl
                     m.duree = maintenant() - envoi;
                     if (!stop_envoye) {
                         double x = m.duree - temps_demande;
-                        m.retard = x > m.retard ? x : 0.9 * m.retard + 0.1 * max2(x, 0.0);
+                        m.retard = x > m.retard ? x : 0.9 * m.retard + 0.1 * std::max(x, 0.0);
                     }
                     break;
                 }
@@ -150,7 +149,7 @@ void interroger_machines(const int* a_demander, int k, double echeance_go, doubl
             }
             if (stop_envoye) {
                 double abandon = fin_tranche + ATTENTE_STOP + ((infinie || arret_demande()) ? 2.0 : 0.0);
-                if (t >= min2(abandon, fin_dure)) {
+                if (t >= std::min(abandon, fin_dure)) {
                     m.duree = t - envoi;
                     journal("%s : hors delai (%.2f s, tranche %.2f s), coup jete", m.nom, m.duree, tranche);
                     break;
@@ -275,17 +274,17 @@ void servir_go(char** mots, int nb, double arrivee)
         return;
     }
 
-    double budget_go = calculer_budget(banque, temps_cible, infinie, mots, nb, p.echiquier.trait);
+    ParametresGo param;
+    lire_parametres_go(mots, nb, &param);
+    double budget_go = calculer_budget(banque, temps_cible, infinie, param, p.echiquier.trait);
     double limite = SANS_LIMITE;
     double fin_dure = SANS_LIMITE;
     if (!infinie) {
-        ParametresGo param;
-        lire_parametres_go(mots, nb, &param);
         double pendule = pendule_du_trait(param, p.echiquier.trait);
         if (pendule >= 0.0) {
             // Budget, slices and arbiter all end before the clock runs out.
             limite = limite_pendule(arrivee, pendule);
-            budget_go = min2(budget_go, max2(0.0, limite - debut_go));
+            budget_go = std::min(budget_go, std::max(0.0, limite - debut_go));
             fin_dure = limite - RESERVE_ARBITRE;
         }
     }
@@ -301,8 +300,8 @@ void servir_go(char** mots, int nb, double arrivee)
 
     static ResultatSf sf;
     memset(&sf, 0, sizeof sf);
-    double ms = infinie ? 1000.0 : max2(100.0, min2(1000.0, (echeance_go - 0.3 - maintenant()) * 1000.0));
-    if (limite < SANS_LIMITE) ms = min2(ms, (limite - 0.1 - maintenant()) * 1000.0);
+    double ms = infinie ? 1000.0 : std::max(100.0, std::min(1000.0, (echeance_go - 0.3 - maintenant()) * 1000.0));
+    if (limite < SANS_LIMITE) ms = std::min(ms, (limite - 0.1 - maintenant()) * 1000.0);
     sf.ms = ms > 0.0 ? static_cast<int32_t>(ms) : 0;
     if (sf.ms >= 10) {
         sf.r = arbitre::sf_chercher(p.texte_position, p.texte_coups, c.texte, sf.ms, sf.coup, &sf.profondeur, &sf.cp,

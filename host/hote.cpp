@@ -179,14 +179,7 @@ void demarrer_hote(FILE* entree, FILE* sortie)
     flux_entree_gui = entree;
     flux_sortie_gui = sortie;
     plateforme::chemin_executable(chemin_exe, sizeof chemin_exe);
-    coquille::copier_borne(dossier_exe, sizeof dossier_exe, chemin_exe);
-    char* dernier = nullptr;
-    for (char* p = dossier_exe; *p; ++p) {
-        if (*p == '\\') *p = '/';
-        if (*p == '/') dernier = p;
-    }
-    if (dernier) *dernier = 0;
-    else coquille::copier_borne(dossier_exe, sizeof dossier_exe, ".");
+    coquille::dossier_de(chemin_exe, dossier_exe, sizeof dossier_exe);
 
     char dossier[TAILLE_CHEMIN];
     if (snprintf(dossier, sizeof dossier, "%s/journaux", dossier_exe) < static_cast<int>(sizeof dossier))

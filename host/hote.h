@@ -140,7 +140,8 @@ struct ParametresGo {
 void lire_parametres_go(char** mots, int nb, ParametresGo* p);
 // Seconds on the clock of the side to move, or -1 when the GUI gave none.
 double pendule_du_trait(const ParametresGo& p, int trait);
-double calculer_budget(const Banque& b, double t, int infinie, char** mots, int nb, int trait);
+// The go line's words are read by lire_parametres_go (and not at all for an infinite go).
+double calculer_budget(const Banque& b, double t, int infinie, const ParametresGo& p, int trait);
 // The latest moment by which the answer must be out when the clock holds
 // `pendule` seconds at `arrivee`.
 double limite_pendule(double arrivee, double pendule);

@@ -146,37 +146,8 @@ int lire_position(const char* ligne, PositionGo* p, char* raison, size_t taille_
             }
             champs[nb_champs++] = mots[i];
         }
-        if (nb_champs == 0) return 0;
         regles::Echiquier& e = p->echiquier;
-        memset(e.cases, 0, sizeof e.cases);
-        e.trait = 1;
-        e.roques = 0;
-        e.en_passant = -1;
-        int rang = 7, col = 0;
-        for (const char* c = champs[0]; *c; ++c) {
-            if (*c == '/') {
-                --rang;
-                col = 0;
-            } else if (*c >= '1' && *c <= '8') {
-                col += *c - '0';
-            } else {
-                char maj = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
-                const char* pos = strchr("PNBRQK", maj);
-                if (!pos || maj == 0 || col > 7 || rang < 0) return 0;
-                int piece = static_cast<int>(pos - "PNBRQK") + 1;
-                e.cases[rang * 8 + col] = static_cast<int8_t>(maj == *c ? piece : -piece);
-                ++col;
-            }
-        }
-        if (nb_champs >= 2) e.trait = champs[1][0] == 'b' ? 0 : 1;
-        if (nb_champs >= 3) {
-            if (strchr(champs[2], 'K')) e.roques |= 1;
-            if (strchr(champs[2], 'Q')) e.roques |= 2;
-            if (strchr(champs[2], 'k')) e.roques |= 4;
-            if (strchr(champs[2], 'q')) e.roques |= 8;
-        }
-        if (nb_champs >= 4 && champs[3][0] >= 'a' && champs[3][0] <= 'h' && champs[3][1] >= '1' && champs[3][1] <= '8')
-            e.en_passant = (champs[3][0] - 'a') + 8 * (champs[3][1] - '1');
+        if (!regles::lire_champs_fen(champs, nb_champs, e)) return 0;
         if (compter(e, 6) != 1 || compter(e, -6) != 1) return 0;
         for (int s = 0; s < 8; ++s)
             if (e.cases[s] == 1 || e.cases[s] == -1 || e.cases[56 + s] == 1 || e.cases[56 + s] == -1) return 0;

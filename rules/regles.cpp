@@ -1,5 +1,7 @@
 #include "regles.h"
 
+#include <cstring>
+
 namespace regles {
 
 namespace {
@@ -247,6 +249,46 @@ void position_initiale(Echiquier& e) {
     e.en_passant = -1;
 }
 
+int lire_champs_fen(const char* const* champs, int nb, Echiquier& e) {
+    for (int8_t& c : e.cases) c = 0;
+    e.trait = 1;
+    e.roques = 0;
+    e.en_passant = -1;
+    if (nb < 1) return 0;
+    static constexpr char pieces[] = "PNBRQK";
+    int rang = 7, col = 0;
+    for (const char* p = champs[0]; *p; ++p) {
+        const char c = *p;
+        if (c == '/') {
+            --rang;
+            col = 0;
+        } else if (c >= '1' && c <= '8') {
+            col += c - '0';
+        } else {
+            const bool blanc = c >= 'A' && c <= 'Z';
+            const char maj = blanc ? c : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : 0;
+            int genre = 0;
+            for (int i = 0; i < 6 && !genre; ++i)
+                if (pieces[i] == maj) genre = i + 1;
+            if (!genre || col > 7 || rang < 0) return 0;
+            e.cases[rang * 8 + col] = static_cast<int8_t>(blanc ? genre : -genre);
+            ++col;
+        }
+    }
+    if (nb >= 2) e.trait = champs[1][0] == 'b' ? 0 : 1;
+    if (nb >= 3) {
+        static constexpr char lettres[] = "KQkq";
+        for (int i = 0; i < 4; ++i)
+            if (std::strchr(champs[2], lettres[i])) e.roques |= 1 << i;
+    }
+    if (nb >= 4) {
+        const char* ep = champs[3];
+        if (ep[0] >= 'a' && ep[0] <= 'h' && ep[1] >= '1' && ep[1] <= '8')
+            e.en_passant = (ep[0] - 'a') + 8 * (ep[1] - '1');
+    }
+    return 1;
+}
+
 void coup_en_texte(const Coup& c, char texte[6]) {
     static constexpr char lettres[] = " pnbrqk";
     texte[0] = static_cast<char>('a' + (c.de & 7));
@@ -280,8 +322,7 @@ int noter_coup(Partie& partie, const Coup& c) {
     if (n < 0 || n >= MAX_COUPS_PARTIE) return 0;
     partie.nb_coups = n + 1;
     coup_en_texte(c, partie.coups[n]);
-    Coup copie = c;
-    jouer_coup(partie.position, copie);
+    jouer_coup(partie.position, c);
     return 1;
 }
 

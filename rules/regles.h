@@ -39,6 +39,13 @@ void jouer_coup(Echiquier& e, const Coup& c);
 int coups_legaux(const Echiquier& e, Coup* sortie);
 void position_initiale(Echiquier& e);
 
+// Reads FEN fields into e: the placement, then the side, castling and
+// en-passant fields when there are that many (later fields are not read).
+// e starts as an empty board, white to move, no rights, no en-passant square.
+// 0 when there is no field, or the placement holds a character other than
+// '/', '1'-'8' and the piece letters, or puts a piece off the board.
+int lire_champs_fen(const char* const* champs, int nb, Echiquier& e);
+
 void coup_en_texte(const Coup& c, char texte[6]);
 int trouver_coup(const Echiquier& e, const char* texte, Coup* sortie);
 // Appends the move to the record and plays it; 0 (record unchanged) when the record is full.

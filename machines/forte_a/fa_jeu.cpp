@@ -28,14 +28,17 @@ int ecran_commence(const char* prefixe, char ecran[11]) {
     return std::strncmp(ecran, prefixe, std::strlen(prefixe)) == 0;
 }
 
-int memes_cases(const int8_t* a, const int8_t* b) { return std::memcmp(a, b, 64) == 0; }
-
 int echiquier_egal(const regles::Echiquier& e) {
     int8_t cases[64];
-    return fa_lire_echiquier(cases) && memes_cases(cases, e.cases);
+    return fa_lire_echiquier(cases) && std::memcmp(cases, e.cases, 64) == 0;
 }
 
-void texte_coup(const regles::Coup& c, char t[6]) { regles::coup_en_texte(c, t); }
+// Watches the LEDs 100 ms at a time, at most 15 times, until they show the square.
+int attendre_diode(int sq) {
+    for (int k = 0; k < 15; ++k)
+        if (fa_lire_diode(100, nullptr) == sq) return 1;
+    return 0;
+}
 
 void prendre_empreinte(uint8_t e[5]) {
     e[0] = fa_memoire[0x09EB];
@@ -65,13 +68,10 @@ void fa_saisir_coup(const regles::Echiquier& pos, const regles::Coup& c, int mac
         liste[n++] = piece > 0 ? c.vers - 8 : c.vers + 8;
     }
     char texte[6];
-    texte_coup(c, texte);
+    regles::coup_en_texte(c, texte);
     for (int i = 0; i < n; ++i) {
-        if (i >= 2 || machine) {
-            int vu = 0;
-            for (int k = 0; k < 15 && !vu; ++k) vu = fa_lire_diode(100, nullptr) == liste[i];
-            if (!vu) coquille_fa.ecrire_journal("%s : diode de la case %d absente", texte, liste[i]);
-        }
+        if ((i >= 2 || machine) && !attendre_diode(liste[i]))
+            coquille_fa.ecrire_journal("%s : diode de la case %d absente", texte, liste[i]);
         fa_appuyer_case(liste[i]);
         if (i == 1 && c.promotion && !machine) {
             char ecran[11];
@@ -95,7 +95,7 @@ int fa_jouer_coup_adverse(const regles::Coup& c, int rapide) {
         fa_courir(500000);
     }
     char texte[6];
-    texte_coup(c, texte);
+    regles::coup_en_texte(c, texte);
     coquille_fa.ecrire_journal("coup %s non pris par la machine", texte);
     fa_vider_etat("coup non pris");
     return 0;
@@ -204,9 +204,7 @@ void executer_coup_machine(regles::Coup& c) {
     } else {
         c.promotion = *p == 'q' ? 5 : *p == 'r' ? 4 : *p == 'b' ? 3 : 2;
     }
-    int vu = 0;
-    for (int k = 0; k < 15 && !vu; ++k) vu = fa_lire_diode(100, nullptr) == c.vers;
-    if (!vu) coquille_fa.ecrire_journal("promotion : diode de la case d'arrivee absente");
+    if (!attendre_diode(c.vers)) coquille_fa.ecrire_journal("promotion : diode de la case d'arrivee absente");
     fa_appuyer_case(c.vers);
 }
 

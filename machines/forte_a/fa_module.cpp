@@ -1,5 +1,5 @@
 // Boot with the ROM identity test, and the module's UCI loop.
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -113,38 +113,9 @@ int fa_demarrer() {
 
 namespace {
 
-void echiquier_vide(regles::Echiquier& e) {
-    std::memset(e.cases, 0, sizeof e.cases);
-    e.trait = 1;
-    e.roques = 0;
-    e.en_passant = -1;
-}
-
 void fen_illisible() {
     position_par_fen = 1;
     fen_recue[0] = '\0';
-}
-
-int placer_champ(const char* champ, regles::Echiquier& e) {
-    static const char pieces[] = "PNBRQK";
-    int rang = 7, colonne = 0;
-    for (const char* p = champ; *p; ++p) {
-        const char c = *p;
-        if (c == '/') {
-            --rang;
-            colonne = 0;
-        } else if (c >= '1' && c <= '8') {
-            colonne += c - '0';
-        } else {
-            const char* q = std::strchr(pieces, std::toupper(static_cast<unsigned char>(c)));
-            if (!q || !std::isalpha(static_cast<unsigned char>(c))) return 0;
-            if (colonne > 7 || rang < 0) return 0;
-            const int genre = static_cast<int>(q - pieces) + 1;
-            e.cases[rang * 8 + colonne] = static_cast<int8_t>(std::isupper(static_cast<unsigned char>(c)) ? genre : -genre);
-            ++colonne;
-        }
-    }
-    return 1;
 }
 
 }  // namespace
@@ -174,7 +145,7 @@ void fa_traiter_position(char** mots, int n) {
     const int fin = moves >= 0 ? moves : n;
     const int nb_champs = fin - 2;
     if (nb_champs <= 0) {
-        echiquier_vide(position_fen);
+        regles::lire_champs_fen(nullptr, 0, position_fen);
         fen_illisible();
         return;
     }
@@ -187,23 +158,11 @@ void fa_traiter_position(char** mots, int n) {
     char champs[6][FA_TAILLE_FEN];
     const int nb_pris = nb_champs < 6 ? nb_champs : 6;
     for (int i = 0; i < nb_pris; ++i) coquille::copier_borne(champs[i], sizeof champs[i], mots[2 + i]);
-    echiquier_vide(position_fen);
-    if (!placer_champ(champs[0], position_fen)) {
+    const char* textes[6];
+    for (int i = 0; i < nb_pris; ++i) textes[i] = champs[i];
+    if (!regles::lire_champs_fen(textes, nb_pris, position_fen)) {
         fen_illisible();
         return;
-    }
-    if (nb_champs >= 2) position_fen.trait = champs[1][0] == 'b' ? 0 : 1;
-    if (nb_champs >= 3) {
-        const char* r = champs[2];
-        if (std::strchr(r, 'K')) position_fen.roques |= 1;
-        if (std::strchr(r, 'Q')) position_fen.roques |= 2;
-        if (std::strchr(r, 'k')) position_fen.roques |= 4;
-        if (std::strchr(r, 'q')) position_fen.roques |= 8;
-    }
-    if (nb_champs >= 4) {
-        const char* p = champs[3];
-        if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8')
-            position_fen.en_passant = (p[0] - 'a') + 8 * (p[1] - '1');
     }
     int roi_blanc = 0, roi_noir = 0;
     for (int sq = 0; sq < 64; ++sq) {
@@ -256,8 +215,6 @@ int entier_decimal(const char* t, long long* v) {
     return errno == 0 && fin && *fin == '\0';
 }
 
-double maxd(double a, double b) { return a > b ? a : b; }
-double mind(double a, double b) { return a < b ? a : b; }
 
 void repondre(const regles::Coup& c) {
     if (fa_passages)
@@ -312,12 +269,12 @@ double fa_budget(char** mots, int n, int trait_blanc) {
             mtg = v;
         }
     }
-    if (a_mt && mt >= 0) return maxd(static_cast<double>(mt) / 1000 - 0.1, 0.05);
+    if (a_mt && mt >= 0) return std::max(static_cast<double>(mt) / 1000 - 0.1, 0.05);
     if (infini) return 86400;
     if (a_t && t != -1) {
         const double T = static_cast<double>(t) / 1000, I = static_cast<double>(inc) / 1000;
         const double M = mtg != 0 ? static_cast<double>(mtg) : 30;
-        return maxd(mind(0.8 * I + T / M, 0.4 * T) - 0.1, 0.05);
+        return std::max(std::min(0.8 * I + T / M, 0.4 * T) - 0.1, 0.05);
     }
     return 5;
 }
@@ -376,7 +333,7 @@ void fa_traiter_go(char** mots, int n, double arrivee) {
         coquille::copier_borne(fen_recue, sizeof fen_recue, "(position seule)");
         cache_instantanes.nb = 0;
         coquille_fa.ecrire_journal("machine rallumee : position seule");
-        r = fa_jouer(0, mind(budget, 1.0), 0, coup);
+        r = fa_jouer(0, std::min(budget, 1.0), 0, coup);
         coquille::copier_borne(fen_recue, sizeof fen_recue, cle_gardee);
         position_fen = fen_gardee;
         partie.en_place = 0;
@@ -423,11 +380,7 @@ int fa_commande(char* ligne) {
 int fa_main(int, char**) {
     char chemin[1100] = "";
     plateforme::chemin_executable(chemin, sizeof chemin);
-    coquille::copier_borne(dossier_exe, sizeof dossier_exe, chemin);
-    for (char* p = dossier_exe; *p; ++p)
-        if (*p == '\\') *p = '/';
-    if (char* barre = std::strrchr(dossier_exe, '/')) *barre = '\0';
-    else coquille::copier_borne(dossier_exe, sizeof dossier_exe, ".");
+    coquille::dossier_de(chemin, dossier_exe, sizeof dossier_exe);
 
     const char* rom = plateforme::lire_env("FA_ROM");
     coquille::copier_borne(fa_chemin_rom, sizeof fa_chemin_rom, rom ? rom : "");

@@ -184,7 +184,8 @@ TEST(CoquilleDeathTest, CrashWritesOneLineToTheLastShellsJournal)
             coquille::copier_borne(b.c->chemin_journal, coquille::TAILLE_CHEMIN, dernier.c_str());
             b.c->demarrer_coquille();  // the shell started last owns the filter
             b.c->ecrire_journal("> %s", "uciok");
-            *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(16)) = 1;
+            volatile uintptr_t adresse = 16;  // read at run time: no compile-time bounds warning
+            *reinterpret_cast<volatile int*>(adresse) = 1;
         },
         "");
     std::string texte;

@@ -28,7 +28,9 @@ double budget(const Banque& b, double t, const char* go, int trait = 1)
     int nb = coquille::decouper_mots(copie, mots, 64);
     int infinie = 0;
     for (int i = 1; i < nb; ++i) infinie |= strcmp(mots[i], "infinite") == 0;
-    return hote::calculer_budget(b, t, infinie, mots, nb, trait);
+    hote::ParametresGo p;
+    hote::lire_parametres_go(mots, nb, &p);
+    return hote::calculer_budget(b, t, infinie, p, trait);
 }
 
 TEST(HoteBudget, BankTargetAndClock)

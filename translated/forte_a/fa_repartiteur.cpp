@@ -55,7 +55,7 @@ int fa_executer(uint64_t limite) {
             } else {
                 fa_irq();
             }
-            if ((fa_traduites[cpu.pc >> 3] >> (cpu.pc & 7)) & 1) break;
+            if (fa_traduite(cpu.pc)) break;
         }
     }
 }
