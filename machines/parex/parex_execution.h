@@ -45,6 +45,12 @@ PAREX_CHAUD int parex_secours(uint64_t limite, uint16_t noeud, Traduite traduite
     }
 }
 
+// The fallback loop of the translation in this build: its bitmap, its hook.
+PAREX_CHAUD int parex_repli(uint64_t limite) {
+    return parex_secours(limite, parex_adresse_noeuds,
+                         [](uint16_t pc) { return ((parex_traduites[pc >> 3] >> (pc & 7)) & 1) != 0; });
+}
+
 // One instruction interpreted inside an open window with I set, cpu written
 // back by the caller; counted by neither parex_passages nor parex_instructions.
 PAREX_CHAUD void parex_pas_masque(uint16_t noeud) {

@@ -44,6 +44,9 @@ inline uint64_t parex_diodes_horodatage;
 inline int32_t (*parex_rappel)();
 inline int32_t parex_mesure_interrompue;
 
+// Test support: when set, sees every I/O access in order (ecriture 1 for a write).
+inline void (*parex_espion_es)(uint16_t adresse, uint8_t valeur, int ecriture);
+
 inline uint64_t parex_tic;
 inline uint64_t parex_noeuds;
 inline uint64_t parex_passages;
@@ -72,7 +75,7 @@ using ProcesseurParex = cpu65c02::Processeur<MachineParex>;
 inline cpu65c02::EtatCpu& cpu = MachineParex::cpu;
 
 // Only data bit 7 is an input, active low; bits 0-6 read 1.
-PAREX_FROID uint8_t parex_lire_es(uint16_t adresse) {
+inline uint8_t parex_lire_port(uint16_t adresse) {
     const unsigned s = parex_verrou & 0x0F;
     const unsigned r = adresse & 7;
     if (s == 8) return (parex_boutons >> r) & 1 ? 0x7F : 0xFF;
@@ -83,9 +86,16 @@ PAREX_FROID uint8_t parex_lire_es(uint16_t adresse) {
     return static_cast<uint8_t>(0x7F | (parex_verrou & 0x80));
 }
 
+PAREX_FROID uint8_t parex_lire_es(uint16_t adresse) {
+    const uint8_t v = parex_lire_port(adresse);
+    if (parex_espion_es) parex_espion_es(adresse, v, 0);
+    return v;
+}
+
 // A latch write credits the stretch since the previous one to the LEDs the
 // latch lit, timed by cpu.cycles: the last count stored, never the caller's.
 PAREX_FROID void parex_ecrire_es(uint16_t adresse, uint8_t valeur) {
+    if (parex_espion_es) parex_espion_es(adresse, valeur, 1);
     const uint64_t maintenant = cpu.cycles;
     const unsigned s = parex_verrou & 0x0F;
     if (s < 8) {
