@@ -86,6 +86,7 @@ void vider_reponses(int* a_demander, int* k)
         m.mat = 0;
         m.score_connu = 0;
         m.duree = 0.0;
+        m.sans_rom_go = 0;
         if (m.reponses)
             while (prendre_ligne(*m.reponses, ligne_reponse, sizeof ligne_reponse))
                 if (strncmp(ligne_reponse, "bestmove", 8) == 0 && m.go_en_attente > 0) --m.go_en_attente;
@@ -126,13 +127,24 @@ void interroger_machines(const int* a_demander, int k, double echeance_go, doubl
         else envoyer_machine(m, "go movetime %d", static_cast<int>(temps_demande * 1000.0));
         for (;;) {
             if (prendre_ligne(*m.reponses, ligne_reponse, sizeof ligne_reponse)) {
-                if (strncmp(ligne_reponse, "info", 4) == 0) {
+                if (noter_sans_rom(m, ligne_reponse)) {
+                    continue;
+                } else if (strncmp(ligne_reponse, "info", 4) == 0) {
                     lire_info(m, ligne_reponse);
                 } else if (strncmp(ligne_reponse, "bestmove", 8) == 0) {
                     if (m.go_en_attente > 0) --m.go_en_attente;
                     if (m.go_en_attente > 0) continue;  // the answer to an earlier go
                     prendre_proposition(m, ligne_reponse);
                     m.duree = maintenant() - envoi;
+                    if (m.sans_rom_go) {
+                        // A machine that never ran proposes nothing.
+                        journal("%s : pas de ROM utilisable, %s n'est pas une proposition", m.nom,
+                                m.proposition[0] ? m.proposition : "-");
+                        m.proposition[0] = 0;
+                        m.profondeur = 0;
+                        m.score_connu = 0;
+                        m.mat = 0;
+                    }
                     if (!stop_envoye) {
                         double x = m.duree - temps_demande;
                         m.retard = x > m.retard ? x : 0.9 * m.retard + 0.1 * std::max(x, 0.0);
@@ -294,6 +306,7 @@ void servir_go(char** mots, int nb, double arrivee)
     int k = 0;
     vider_reponses(a_demander, &k);
     interroger_machines(a_demander, k, echeance_go, fin_dure, infinie);
+    signaler_sans_rom();
 
     Candidats c;
     trier_propositions(p, &c);

@@ -1,6 +1,7 @@
 // Start-up, the GUI input thread, GUI output and the command loop.
 #include "hote.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -33,27 +34,9 @@ char ligne_gui[TAILLE_LIGNE];
 
 unsigned lecteur_gui(void*)
 {
-    // Pieces of a line longer than one read are dropped after the first.
-    int dans_suite = 0;
-    while (fgets(ligne_gui, sizeof ligne_gui, flux_entree_gui)) {
-        size_t n = strlen(ligne_gui);
-        // The line ends here unless the buffer is full and more of it follows.
-        int fin = 1;
-        if (n == sizeof ligne_gui - 1 && ligne_gui[n - 1] != '\n') {
-            int c = fgetc(flux_entree_gui);
-            if (c == '\r') c = fgetc(flux_entree_gui);
-            if (c != '\n' && c != EOF) {
-                ungetc(c, flux_entree_gui);
-                fin = 0;
-            }
-        }
-        if (dans_suite) {
-            if (fin) dans_suite = 0;
-            journal("suite d'une ligne trop longue ignoree");
-            continue;
-        }
-        int coupee = !fin;
-        if (coupee) dans_suite = 1;
+    size_t n = 0;
+    int coupee = 0;
+    while (lire_ligne_gui(flux_entree_gui, ligne_gui, sizeof ligne_gui, &n, &coupee)) {
         coquille::rogner(ligne_gui);
         if (!ligne_gui[0]) continue;
         recevoir_ligne_gui(ligne_gui, coupee);
@@ -82,6 +65,27 @@ void envoyer_options()
 }  // namespace
 
 double maintenant() { return plateforme::horloge(); }
+
+int lire_ligne_gui(FILE* f, char* tampon, size_t taille, size_t* n, int* coupee)
+{
+    *n = 0;
+    *coupee = 0;
+    int c = getc(f);
+    if (c == EOF) return 0;
+    // Blanks before the text take no room.
+    while (c != EOF && c != '\n' && isspace(c)) c = getc(f);
+    while (c != EOF && c != '\n') {
+        if (*n + 1 < taille) {
+            tampon[(*n)++] = static_cast<char>(c);
+        } else if (!isspace(c)) {
+            // Counted by bytes, NUL bytes included: the rest is dropped.
+            *coupee = 1;
+        }
+        c = getc(f);
+    }
+    tampon[*n] = 0;
+    return 1;
+}
 
 void terminer()
 {
@@ -260,8 +264,8 @@ void traiter_commande(const char* ligne, double arrivee, int coupee)
             coquille::copier_borne(position_courante, sizeof position_courante, ligne);
             position_coupee = 1;
         }
-        journal("ligne trop longue, coupee a %d caracteres : %s ignore", TAILLE_LIGNE - 1,
-                strcmp(cmd, "position") == 0 ? "la position est refusee" : "la commande est");
+        journal("ligne trop longue, coupee a %d caracteres : %s", TAILLE_LIGNE - 1,
+                strcmp(cmd, "position") == 0 ? "la position est refusee" : "la commande est ignoree");
         return;
     }
     if (strcmp(cmd, "uci") == 0) {

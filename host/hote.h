@@ -60,6 +60,12 @@ struct CanalMachine {
     double duree = 0.0;
     double retard = 0.0;
     int32_t vivante = 0;
+    // The module said its machine cannot run for want of a usable ROM image:
+    // its rescue answers are no proposals.
+    int32_t sans_rom = 0;
+    int32_t sans_rom_go = 0;        // said so in the current go
+    int32_t sans_rom_signale = 0;   // the GUI has been told
+    char raison_sans_rom[256] = {};
 };
 
 // Defined by the program (table_machines.cpp) or by a test binary.
@@ -110,6 +116,10 @@ void demarrer_hote(FILE* entree, FILE* sortie);
 [[noreturn]] void terminer();
 // The command loop; ends the process on "quit".
 [[noreturn]] void boucle_commandes();
+// Reads one GUI line without its newline or leading blanks: at most taille - 1
+// bytes (NUL bytes count), *n of them. The line is cut when more than that
+// follows and the excess is not only white space. 0 at the end of input.
+int lire_ligne_gui(FILE* f, char* tampon, size_t taille, size_t* n, int* coupee);
 // What the input thread does with one line read (without its newline).
 void recevoir_ligne_gui(char* ligne, int coupee);
 // The command loop's dispatch of one line taken from the ring.
@@ -130,6 +140,10 @@ int lire_entier_go(const char* texte, int32_t* v);
 void demarrer_machines();
 void envoyer_machine(CanalMachine& m, const char* format, ...) TALMERE_PRINTF(2, 3);
 int attendre_reponse(CanalMachine& m, const char* prefixe, double echeance, char* tampon);
+// Notes a module's "no usable ROM" line; 1 when the line was one.
+int noter_sans_rom(CanalMachine& m, const char* ligne);
+// Tells the GUI once about each machine found without a usable ROM image.
+void signaler_sans_rom();
 double facteur_vitesse(double v, double t);
 void appliquer_vitesse();
 

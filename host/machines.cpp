@@ -5,6 +5,7 @@
 #include "arbitre.h"
 #include "coquille.h"
 #include "hote.h"
+#include "sans_rom.h"
 
 namespace hote {
 
@@ -91,12 +92,34 @@ void envoyer_machine(CanalMachine& m, const char* format, ...)
     fflush(m.ecrivain);
 }
 
+int noter_sans_rom(CanalMachine& m, const char* ligne)
+{
+    const size_t n = sizeof machines::PREFIXE_SANS_ROM - 1;
+    if (strncmp(ligne, machines::PREFIXE_SANS_ROM, n) != 0) return 0;
+    m.sans_rom = 1;
+    m.sans_rom_go = 1;
+    coquille::copier_borne(m.raison_sans_rom, sizeof m.raison_sans_rom, ligne + n);
+    aplatir(m.raison_sans_rom);
+    return 1;
+}
+
+void signaler_sans_rom()
+{
+    for (CanalMachine& m : canaux) {
+        if (!m.sans_rom || m.sans_rom_signale) continue;
+        m.sans_rom_signale = 1;
+        envoyer_gui("info string %s : pas de ROM utilisable, la machine ne propose pas de coup (%s)", m.nom,
+                    m.raison_sans_rom);
+    }
+}
+
 int attendre_reponse(CanalMachine& m, const char* prefixe, double echeance, char* tampon)
 {
     if (!m.reponses) return 0;
     size_t n = strlen(prefixe);
     for (;;) {
         if (prendre_ligne(*m.reponses, tampon, TAILLE_LIGNE)) {
+            noter_sans_rom(m, tampon);
             if (strncmp(tampon, "bestmove", 8) == 0 && m.go_en_attente > 0) --m.go_en_attente;
             if (strncmp(tampon, prefixe, n) == 0) return 1;
             continue;
@@ -179,6 +202,7 @@ void demarrer_machines()
         }
     }
     appliquer_vitesse();
+    signaler_sans_rom();
     journal("pret en %.2f s", maintenant() - debut);
 }
 

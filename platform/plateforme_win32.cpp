@@ -36,11 +36,16 @@ int ecrire_env(const char* nom, const char* valeur) { return _putenv_s(nom, vale
 
 double horloge()
 {
-    static LARGE_INTEGER frequence{};
-    if (frequence.QuadPart == 0) QueryPerformanceFrequency(&frequence);
+    // Read once, under the runtime's guard for local statics: several threads
+    // may ask for the time first.
+    static const double frequence = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
     LARGE_INTEGER c;
     QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) / static_cast<double>(frequence.QuadPart);
+    return static_cast<double>(c.QuadPart) / frequence;
 }
 
 void dormir_ms(int ms) { Sleep(ms < 0 ? 0 : static_cast<DWORD>(ms)); }

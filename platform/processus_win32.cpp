@@ -119,9 +119,9 @@ int lancer_processus(const char* chemin, const char* const* argv, const char* do
     SECURITY_ATTRIBUTES sa{};
     sa.nLength = sizeof sa;
     sa.bInheritHandle = TRUE;
-    HANDLE entree_l = nullptr, entree_e = nullptr, sortie_l = nullptr, sortie_e = nullptr;
+    HANDLE entree_l = nullptr, entree_e = nullptr, sortie_l = nullptr, sortie_e = nullptr, nul = nullptr;
     auto tout_fermer = [&] {
-        fermer(entree_l); fermer(entree_e); fermer(sortie_l); fermer(sortie_e);
+        fermer(entree_l); fermer(entree_e); fermer(sortie_l); fermer(sortie_e); fermer(nul);
     };
     if (!CreatePipe(&entree_l, &entree_e, &sa, 65536) || !CreatePipe(&sortie_l, &sortie_e, &sa, 65536)) {
         tout_fermer();
@@ -130,6 +130,10 @@ int lancer_processus(const char* chemin, const char* const* argv, const char* do
     // Our own ends stay in this process.
     SetHandleInformation(entree_e, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(sortie_l, HANDLE_FLAG_INHERIT, 0);
+    // The child's error output is thrown away: mixed into its standard output
+    // it would reach the UCI reader.
+    nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+    if (nul == INVALID_HANDLE_VALUE) nul = nullptr;
 
     SIZE_T taille_liste = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &taille_liste);
@@ -140,15 +144,15 @@ int lancer_processus(const char* chemin, const char* const* argv, const char* do
         return 0;
     }
     // Exactly the child's two pipe ends are inherited, whatever else is inheritable.
-    HANDLE herites[2] = {entree_l, sortie_e};
-    BOOL ok = UpdateProcThreadAttribute(liste, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, herites, sizeof herites, nullptr,
-                                        nullptr);
+    HANDLE herites[3] = {entree_l, sortie_e, nul};
+    BOOL ok = UpdateProcThreadAttribute(liste, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, herites,
+                                        (nul ? 3 : 2) * sizeof(HANDLE), nullptr, nullptr);
     STARTUPINFOEXA si{};
     si.StartupInfo.cb = sizeof si;
     si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     si.StartupInfo.hStdInput = entree_l;
     si.StartupInfo.hStdOutput = sortie_e;
-    si.StartupInfo.hStdError = sortie_e;
+    si.StartupInfo.hStdError = nul;
     si.lpAttributeList = liste;
     PROCESS_INFORMATION pi{};
     if (ok)
@@ -159,6 +163,7 @@ int lancer_processus(const char* chemin, const char* const* argv, const char* do
     HeapFree(GetProcessHeap(), 0, liste);
     fermer(entree_l);
     fermer(sortie_e);
+    fermer(nul);
     if (!ok) {
         tout_fermer();
         return 0;

@@ -6,6 +6,7 @@
 
 #include "empreinte_rom.h"
 #include "forte_a.h"
+#include "sans_rom.h"
 
 namespace forte_a {
 
@@ -13,6 +14,7 @@ coquille::Coquille coquille_fa;
 char fa_chemin_rom[1100];
 uint8_t fa_image_rom[65536];
 int32_t demarrages;
+char fa_sans_rom[1200];
 
 namespace {
 
@@ -31,12 +33,14 @@ int lire_image_rom() {
         }
         if (lus < sizeof fa_image_rom) {
             coquille_fa.envoyer("info string ROM illisible : %s", fa_chemin_rom);
+            std::snprintf(fa_sans_rom, sizeof fa_sans_rom, "ROM illisible : %s", fa_chemin_rom);
             return 0;
         }
         return 1;
     }
     if (!fa_rom) {
         coquille_fa.envoyer("info string ROM illisible : %s", ROM_ATTENDUE);
+        std::snprintf(fa_sans_rom, sizeof fa_sans_rom, "ROM illisible : %s", ROM_ATTENDUE);
         coquille_fa.ecrire_journal(
             "aucune image integree : placer la ROM dans %s avant la construction, ou la nommer par FA_ROM",
             ROM_ATTENDUE);
@@ -53,6 +57,7 @@ uint64_t fa_empreinte_rom() { return empreinte_rom::fnv1a(fa_memoire + 0x2000, 0
 int fa_demarrer() {
     ++demarrages;
     partie.demarree = 0;
+    fa_sans_rom[0] = '\0';
     if (!lire_image_rom()) return 0;
     std::memset(fa_memoire, 0, sizeof fa_memoire);
     std::memcpy(fa_memoire + 0x2000, fa_image_rom + 0x2000, 0x10000 - 0x2000);
@@ -69,6 +74,8 @@ int fa_demarrer() {
                 "info string ROM differente de celle qui a ete traduite (cfortea.bin attendu : a_903_l + "
                 "a_903_h)");
             coquille_fa.ecrire_journal("ROM differente %016llx", static_cast<unsigned long long>(empreinte));
+            std::snprintf(fa_sans_rom, sizeof fa_sans_rom, "ROM differente de celle qui a ete traduite : %s",
+                          fa_chemin_rom[0] ? fa_chemin_rom : "image integree");
             return 0;
         }
     } else {
@@ -216,6 +223,11 @@ int entier_decimal(const char* t, long long* v) {
 }
 
 
+// Told before every answer given while the machine cannot run for want of its ROM.
+void signaler_sans_rom() {
+    if (!partie.demarree && fa_sans_rom[0]) coquille_fa.envoyer("%s%s", machines::PREFIXE_SANS_ROM, fa_sans_rom);
+}
+
 void repondre(const regles::Coup& c) {
     if (fa_passages)
         coquille_fa.ecrire_journal("interprete utilise : %llu passages, %llu instructions",
@@ -312,6 +324,7 @@ void fa_traiter_go(char** mots, int n, double arrivee) {
         return;
     }
     if (!partie.demarree) {
+        signaler_sans_rom();
         secours(legaux[0]);
         return;
     }
@@ -362,6 +375,7 @@ int fa_commande(char* ligne) {
         fa_traiter_option(mots, n);
     } else if (std::strcmp(m, "isready") == 0) {
         if (!partie.demarree) fa_demarrer();
+        signaler_sans_rom();
         coquille_fa.envoyer("readyok");
     } else if (std::strcmp(m, "go") == 0) {
         const double arrivee = plateforme::horloge();

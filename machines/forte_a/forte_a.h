@@ -83,6 +83,8 @@ int fa_lire_coup_machine(regles::Coup& c);
 extern char fa_chemin_rom[1100];
 extern uint8_t fa_image_rom[65536];
 extern int32_t demarrages;
+// Why the last boot found no usable ROM image; empty when it found one.
+extern char fa_sans_rom[1200];
 // Built-in image, null when the build had no roms/cfortea.bin.
 extern const uint8_t* const fa_rom;
 uint64_t fa_empreinte_rom();

@@ -69,7 +69,9 @@ TEST(FaSansRom, NoBuiltInImageNamesWhereTheFileGoes) {
     m.envoyer("isready");
     std::string avant;
     EXPECT_EQ(m.attendre("readyok", 10, &avant), "readyok");
-    EXPECT_EQ(avant, "info string ROM illisible : roms/cfortea.bin\n");
+    EXPECT_EQ(avant,
+              "info string ROM illisible : roms/cfortea.bin\n"
+              "info string pas de ROM utilisable : ROM illisible : roms/cfortea.bin\n");
     // The boot is tried again at every go, then the rescue move.
     m.envoyer("position startpos");
     m.envoyer("go movetime 500");
@@ -77,6 +79,7 @@ TEST(FaSansRom, NoBuiltInImageNamesWhereTheFileGoes) {
     EXPECT_EQ(m.attendre("bestmove", 10, &avant), "bestmove " + premier_legal({}));
     EXPECT_EQ(avant,
               "info string ROM illisible : roms/cfortea.bin\n"
+              "info string pas de ROM utilisable : ROM illisible : roms/cfortea.bin\n"
               "info string coup de secours (premier coup legal) : la machine n'a pas repondu\n");
 }
 
@@ -98,7 +101,9 @@ TEST(FaSansRom, RescueMoveAtEveryGo) {
         m.envoyer("go wtime 1000 btime 1000");
         std::string avant;
         EXPECT_EQ(m.attendre("bestmove", 10, &avant), c.attendu) << c.position;
-        EXPECT_NE(avant.find("info string ROM illisible : /nonexistent/cfortea.bin\n"), std::string::npos);
+        EXPECT_NE(avant.find("info string ROM illisible : /nonexistent/cfortea.bin\n"
+                             "info string pas de ROM utilisable : ROM illisible : /nonexistent/cfortea.bin\n"),
+                  std::string::npos);
         EXPECT_NE(avant.find("info string coup de secours (premier coup legal) : la machine n'a pas repondu\n"),
                   std::string::npos);
     }
@@ -140,7 +145,8 @@ TEST(FaSansRom, RomFileSizes) {
     m.envoyer("isready");
     std::string avant;
     EXPECT_EQ(m.attendre("readyok", 10, &avant), "readyok");
-    EXPECT_EQ(avant, "info string ROM illisible : " + court + "\n");
+    EXPECT_EQ(avant, "info string ROM illisible : " + court + "\ninfo string pas de ROM utilisable : ROM illisible : " +
+                         court + "\n");
     EXPECT_EQ(forte_a::cpu.cycles, cycles);
 
     // A longer file is read up to 64 KB; without a translation any image is

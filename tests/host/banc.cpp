@@ -56,6 +56,12 @@ void envoyer_brut(const char* texte)
     fflush(vers_hote);
 }
 
+void envoyer_octets(const char* octets, size_t n)
+{
+    fwrite(octets, 1, n, vers_hote);
+    fflush(vers_hote);
+}
+
 void envoyer(const char* format, ...)
 {
     char ligne[16384];

@@ -14,6 +14,7 @@ void demarrer(const char* nom);
 void envoyer(const char* format, ...) TALMERE_PRINTF(1, 2);
 // Writes the text as it is (several lines at once, no newline added).
 void envoyer_brut(const char* texte);
+void envoyer_octets(const char* octets, size_t n);
 // Collects GUI lines until one begins with `prefixe`: 1 when it came in time.
 int lire_jusqu_a(const char* prefixe, double secondes, Transcription* t);
 // 1 when the front end's journal holds the text.

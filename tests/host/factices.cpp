@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sans_rom.h"
+
 namespace factice {
 
 Factice factices[hote::NB_MACHINES];
@@ -20,6 +22,16 @@ void attendre(Factice& f, int ms, int sur_stop)
     }
 }
 
+void dire_sans_rom(Factice& f)
+{
+    char raison[128];
+    {
+        plateforme::Garde g(f.verrou);
+        coquille::copier_borne(raison, sizeof raison, f.sans_rom);
+    }
+    if (raison[0]) f.coq.envoyer("%s%s", machines::PREFIXE_SANS_ROM, raison);
+}
+
 void jouer(Factice& f)
 {
     char coup[8];
@@ -27,6 +39,7 @@ void jouer(Factice& f)
         plateforme::Garde g(f.verrou);
         coquille::copier_borne(coup, sizeof coup, f.coup);
     }
+    dire_sans_rom(f);
     int mode = f.mode;
     if (mode == JAMAIS) return;
     if (mode == SUR_STOP) attendre(f, -1, 1);
@@ -69,6 +82,7 @@ int executer(int i)
             f.coq.envoyer("option name Vitesse type spin default 0 min 0 max 100000");
             f.coq.envoyer("uciok");
         } else if (strcmp(mots[0], "isready") == 0) {
+            dire_sans_rom(f);
             f.coq.envoyer("readyok");
         } else if (strcmp(mots[0], "go") == 0) {
             ++f.nb_go;
@@ -99,6 +113,12 @@ void regler(int i, int mode, const char* coup, int delai_ms, int ignorer_stop)
     f.delai_ms = delai_ms;
     f.ignorer_stop = ignorer_stop;
     f.mode = mode;
+}
+
+void regler_sans_rom(int i, const char* raison)
+{
+    plateforme::Garde g(factices[i].verrou);
+    coquille::copier_borne(factices[i].sans_rom, sizeof factices[i].sans_rom, raison);
 }
 
 void dernier_go(int i, char* sortie, size_t taille) { copier(i, factices[i].dernier_go, sortie, taille); }

@@ -27,6 +27,8 @@ struct Factice {
     std::atomic<int> nb_lignes{0};
     plateforme::Verrou verrou;
     char coup[8] = "e2e4";
+    // Non-empty: says it has no usable ROM (this reason) before "readyok" and its move.
+    char sans_rom[128] = "";
     char dernier_go[256] = "";
     char derniere_vitesse[64] = "";
     char derniere_position[hote::TAILLE_LIGNE] = "";
@@ -40,6 +42,7 @@ int entree_1(int, char**);
 int entree_2(int, char**);
 
 void regler(int i, int mode, const char* coup, int delai_ms = 0, int ignorer_stop = 0);
+void regler_sans_rom(int i, const char* raison);
 // Copies of what module i has received, taken under its lock.
 void dernier_go(int i, char* sortie, size_t taille);
 void derniere_vitesse(int i, char* sortie, size_t taille);

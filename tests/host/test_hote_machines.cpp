@@ -293,6 +293,26 @@ TEST(HoteMachines, PositionsTheFrontEndCannotTrustAreRefused)
     EXPECT_NE(strstr(t.lignes[0], "info string position refusee : ligne de plus de 8191 caracteres"), nullptr);
     EXPECT_STREQ(t.lignes[1], "bestmove 0000");
     EXPECT_EQ(factice::factices[0].nb_go, avant);
+    EXPECT_TRUE(banc::journal_contient("ligne trop longue, coupee a 8191 caracteres : la position est refusee"));
+
+    // A NUL byte does not hide the length of a line: its rest is no command.
+    static char octets[9000];
+    size_t n = 0;
+    octets[n++] = 'x';
+    octets[n++] = 0;
+    while (n < 8191) octets[n++] = ' ';
+    n += static_cast<size_t>(snprintf(octets + n, sizeof octets - n, "go wtime 2000 btime 2000\nisready\n"));
+    banc::envoyer_octets(octets, n);
+    ASSERT_TRUE(banc::lire_jusqu_a("readyok", 10.0, &t));
+    EXPECT_EQ(t.nb, 1) << t.lignes[0];
+    EXPECT_EQ(factice::factices[0].nb_go, avant);
+    EXPECT_TRUE(banc::journal_contient("ligne trop longue, coupee a 8191 caracteres : la commande est ignoree"));
+    // Blanks past the read's length are trimmed, not judged.
+    coquille::copier_borne(ligne, sizeof ligne, "isready");
+    while (strlen(ligne) < 9000) coquille::ajouter_borne(ligne, sizeof ligne, " ");
+    banc::envoyer("%s", ligne);
+    ASSERT_TRUE(banc::lire_jusqu_a("readyok", 10.0, &t));
+    EXPECT_EQ(t.nb, 1);
 
     // A line of exactly 8191 characters is whole, and so is the line after it.
     coquille::copier_borne(ligne, sizeof ligne, "position startpos moves");
@@ -319,6 +339,51 @@ TEST(HoteMachines, PositionsTheFrontEndCannotTrustAreRefused)
     servir("go movetime 500");
     EXPECT_STREQ(t.lignes[t.nb - 1], "bestmove e7e5");
     EXPECT_EQ(banc::chercher(t, "coup illegal"), -1);
+}
+
+TEST(HoteMachines, MachinesWithoutUsableRomProposeNothing)
+{
+    banc::demarrer("hote_machines_journal");
+    factice::regler(0, factice::REPONDRE, "a2a3");
+    factice::regler(1, factice::REPONDRE, "d2d4");
+    factice::regler(2, factice::REPONDRE, "a2a3");
+    factice::regler_sans_rom(0, "ROM illisible : roms/cfortea.bin");
+    factice::regler_sans_rom(2, "ROM illisible : /x/parex.bin");
+    banc::envoyer("isready");
+    ASSERT_TRUE(banc::lire_jusqu_a("readyok", 30.0, &t));
+    EXPECT_GE(banc::chercher(t, "info string Novag Constellation Forte A : pas de ROM utilisable, la machine ne "
+                                "propose pas de coup (ROM illisible : roms/cfortea.bin)"),
+              0);
+    EXPECT_GE(banc::chercher(t, "info string Fidelity Par Excellence : pas de ROM utilisable, la machine ne propose "
+                                "pas de coup (ROM illisible : /x/parex.bin)"),
+              0);
+    EXPECT_EQ(banc::compter(t, "pas de ROM utilisable"), 2);
+
+    // Their rescue moves are no proposals: the one running machine decides.
+    banc::envoyer("position startpos");
+    servir("go movetime 2000");
+    EXPECT_STREQ(t.lignes[t.nb - 1], "bestmove d2d4");
+    EXPECT_GE(banc::chercher(t, "info string Talmere ZD : 1 machine(s), 1 proposition(s) distincte(s) [un seul]"), 0);
+    EXPECT_GE(banc::chercher(t, "info string   [1] Novag Constellation Forte A  -     eval ?"), 0);
+    EXPECT_GE(banc::chercher(t, "info string   [3] Fidelity Par Excellence      -     eval ?"), 0);
+    EXPECT_EQ(banc::compter(t, "pas de ROM utilisable"), 0) << "told once";
+
+    // Found out during a go: told once, after that go's machines.
+    factice::regler_sans_rom(1, "ROM differente de celle qui a ete traduite : /x/mm4.bin");
+    servir("go movetime 2000");
+    EXPECT_GE(banc::chercher(t, "info string Talmere ZD : 0 machine(s), 0 proposition(s) distincte(s) [secours]"), 0);
+    EXPECT_EQ(banc::compter(t, "Mephisto MM IV (v7.10) : pas de ROM utilisable, la machine ne propose pas de coup "
+                               "(ROM differente de celle qui a ete traduite : /x/mm4.bin)"),
+              1);
+    servir("go movetime 2000");
+    EXPECT_EQ(banc::compter(t, "pas de ROM utilisable"), 0);
+    EXPECT_TRUE(banc::journal_contient("Forte A : pas de ROM utilisable, a2a3 n'est pas une proposition"));
+
+    // A module that finds its ROM again proposes again.
+    factice::regler_sans_rom(0, "");
+    servir("go movetime 2000");
+    EXPECT_GE(banc::chercher(t, "info string Talmere ZD : 1 machine(s), 1 proposition(s) distincte(s) [un seul]"), 0);
+    EXPECT_STREQ(t.lignes[t.nb - 1], "bestmove a2a3");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "coquille.h"
 #include "hote.h"
@@ -508,6 +510,53 @@ TEST(HoteAnneau, AFullRingWaitsInsteadOfOverwriting)
         ASSERT_STREQ(ligne, attendu);
     }
     EXPECT_FALSE(hote::prendre_ligne(anneau, ligne, sizeof ligne));
+}
+
+// GUI lines are judged by the bytes read, after the blanks around them.
+TEST(HoteLecture, LongLinesAreCutOnlyWhenTextIsLost)
+{
+    const std::string blancs(9000, ' ');
+    const std::string pile(8191, 'a');
+    std::string nul_puis_go = std::string("x") + '\0' + std::string(8189, ' ') + "go wtime 2000 btime 2000";
+    struct Cas {
+        const char* nom;
+        std::string entree;
+        std::string texte;  // what the front end keeps, trimmed, up to the first NUL
+        size_t octets;      // bytes read
+        int coupee;
+    } const cas[] = {
+        {"plain", "isready\n", "isready", 7, 0},
+        {"carriage return", "isready\r\n", "isready", 8, 0},
+        {"blanks after", "isready" + blancs + "\n", "isready", 8191, 0},
+        {"blanks before", blancs + "isready\n", "isready", 7, 0},
+        {"exactly full", pile + "\n", pile, 8191, 0},
+        {"one byte more", pile + "b\n", pile, 8191, 1},
+        {"full then blanks", pile + "   \t \r\n", pile, 8191, 0},
+        {"NUL inside", nul_puis_go + "\n", "x", 8191, 1},
+        {"no newline at the end", "stop", "stop", 4, 0},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        FILE* f = tmpfile();
+        ASSERT_NE(f, nullptr);
+        fwrite(c.entree.data(), 1, c.entree.size(), f);
+        if (c.entree.back() == '\n') fputs("suite\n", f);
+        rewind(f);
+        static char tampon[hote::TAILLE_LIGNE];
+        size_t n = 0;
+        int coupee = -1;
+        ASSERT_EQ(hote::lire_ligne_gui(f, tampon, sizeof tampon, &n, &coupee), 1);
+        EXPECT_EQ(n, c.octets);
+        EXPECT_EQ(coupee, c.coupee);
+        coquille::rogner(tampon);
+        EXPECT_EQ(std::string(tampon), c.texte);
+        // The rest of a long line never becomes a line of its own.
+        if (c.entree.back() == '\n') {
+            ASSERT_EQ(hote::lire_ligne_gui(f, tampon, sizeof tampon, &n, &coupee), 1);
+            EXPECT_STREQ(tampon, "suite");
+        }
+        fclose(f);
+    }
 }
 
 }  // namespace
