@@ -7,6 +7,7 @@
 #include "arbitre.h"
 #include "arbitre_test.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -39,6 +40,9 @@ constexpr int MS_VERIFICATION = 5000;
 constexpr int MS_MARGE = 2000;      // past the move time before "stop"
 constexpr int MS_APRES_STOP = 500;  // for the best move after "stop"
 constexpr int MS_LECTEUR = 2000;    // for the reader to see the end of a killed engine
+// Least time a start inside a query may take, even for a very short query:
+// within the margin the front end keeps before the GUI's clock runs out.
+constexpr int32_t MS_DEMARRAGE_MIN = 500;
 constexpr size_t LIGNE_MAX = 1 << 20;
 
 struct ResultatArbitre {
@@ -78,7 +82,16 @@ struct Reglages {
     int32_t hash_mo = 16;
     bool reseaux = false;
     std::string dossier_reseaux;
+    // An engine that could not be started is tried again only after a
+    // growing number of queries, so a hung one does not cost every move.
+    int echecs = 0;             // failed starts in a row
+    long requetes_a_sauter = 0; // queries left before the next try
+    bool incident = false;      // a failure not yet handed to sf_incident
+    std::string texte_incident;
 };
+
+// Longest run of queries without a try.
+constexpr long SAUT_MAX = 32;
 
 // Never destroyed: a reader thread may still be running while the process ends.
 std::mutex& sf_verrou = *new std::mutex;
@@ -88,6 +101,9 @@ std::mutex& sf_appel = *new std::mutex;  // one bridge call at a time
 Reglages& sf_reglages = *new Reglages;   // under sf_appel
 Session* sf_session = nullptr;           // under sf_appel
 std::atomic<long> sf_id_moteur{0};
+// Every wait of a start-up ends by then (under sf_appel): inside a query, the
+// start of an engine is paid from the query's own time.
+Horloge::time_point sf_limite_attentes = Horloge::time_point::max();
 
 // ---- Checked text ---------------------------------------------------------
 
@@ -352,6 +368,7 @@ template <class Predicat>
 bool attendre(Session& s, long long ms, Predicat pred)
 {
     auto fin = Horloge::now() + std::chrono::milliseconds(ms);
+    if (sf_limite_attentes < fin) fin = sf_limite_attentes;
     std::unique_lock<std::mutex> g(sf_verrou);
     while (!pred()) {
         if (s.lecteur_fini) return false;
@@ -556,6 +573,20 @@ void choisir_candidats(const char* chemin_exe)
     if (plateforme::trouver_dans_path("stockfish", trouve, sizeof trouve)) c.push_back(trouve);
 }
 
+void echec_de_demarrage(const std::string& pourquoi, bool deja_signale)
+{
+    Reglages& r = sf_reglages;
+    ++r.echecs;
+    long saut = 1;
+    for (int i = 1; i < r.echecs && saut < SAUT_MAX; ++i) saut *= 2;
+    r.requetes_a_sauter = saut;
+    // Told once when the engine goes away, not at every failed try.
+    if (r.echecs == 1 && !deja_signale) {
+        r.incident = true;
+        r.texte_incident = une_ligne(pourquoi) + " ; nouvel essai dans " + std::to_string(saut) + " coup(s)";
+    }
+}
+
 void demarrage(const char* chemin_exe, int32_t hash_mo)
 {
     Reglages& r = sf_reglages;
@@ -575,6 +606,8 @@ void demarrage(const char* chemin_exe, int32_t hash_mo)
     bool reseaux_voulus = r.reseaux;
     std::string pourquoi;
     sf_session = nouvelle_session(&pourquoi);
+    // The front end tells this failure itself.
+    if (!sf_session) echec_de_demarrage(pourquoi, true);
     if (!sf_session || r.reseaux != reseaux_voulus) {
         ok = false;
         texte += pourquoi + "\n";
@@ -594,6 +627,7 @@ void demarrage(const char* chemin_exe, int32_t hash_mo)
                 r.reseaux = false;
                 std::string ignore;
                 sf_session = nouvelle_session(&ignore);
+                if (!sf_session) echec_de_demarrage(ignore, true);
             }
         }
     }
@@ -659,18 +693,41 @@ void remettre_resultat()
     sf_resultat = ResultatArbitre{};
 }
 
+// A session started now, within the query's time; null when none could be.
+Session* session_dans_la_requete()
+{
+    Reglages& r = sf_reglages;
+    if (r.requetes_a_sauter > 0) {
+        --r.requetes_a_sauter;
+        return nullptr;
+    }
+    std::string pourquoi;
+    Session* s = nouvelle_session(&pourquoi);
+    if (s) r.echecs = 0;
+    else echec_de_demarrage(pourquoi, false);
+    return s;
+}
+
 void rechercher(const Requete& q, int32_t duree_ms)
 {
     Reglages& r = sf_reglages;
+    const auto debut = Horloge::now();
+    bool relance = false;
+    // Starting and readying the engine never take longer than the query's
+    // move time: a hung engine must not cost the GUI's clock.
+    sf_limite_attentes = debut + std::chrono::milliseconds(std::max(duree_ms, MS_DEMARRAGE_MIN));
     // An engine found dead before the move time starts is replaced once; one
     // that hangs is not, so its waits are paid only once.
     for (bool essai = true;; essai = false) {
         if (sf_session && (sf_session->mort || !plateforme::processus_vivant(&sf_session->processus)))
             fermer_session(sf_session);
         if (!sf_session) {
-            std::string ignore;
-            sf_session = nouvelle_session(&ignore);
-            if (!sf_session) return;
+            sf_session = session_dans_la_requete();
+            if (!sf_session) {
+                sf_limite_attentes = Horloge::time_point::max();
+                return;
+            }
+            relance = true;
         }
         // Clearing the hash table is done before the move time starts.
         if (envoyer(*sf_session, "ucinewgame") && pret(*sf_session) && envoyer(*sf_session, q.position)) break;
@@ -680,7 +737,16 @@ void rechercher(const Requete& q, int32_t duree_ms)
             mort = sf_session->mort || sf_session->lecteur_fini;
         }
         fermer_session(sf_session);
-        if (!essai || !mort) return;
+        if (!essai || !mort) {
+            sf_limite_attentes = Horloge::time_point::max();
+            return;
+        }
+    }
+    sf_limite_attentes = Horloge::time_point::max();
+    if (relance) {
+        // The time a new engine took to start is taken from its search.
+        auto ecoule = std::chrono::duration_cast<std::chrono::milliseconds>(Horloge::now() - debut).count();
+        duree_ms = static_cast<int32_t>(std::max<long long>(1, duree_ms - ecoule));
     }
     Session& s = *sf_session;
     {
@@ -744,6 +810,16 @@ int32_t sf_chercher(const char* texte_fen, const char* coups_joues, const char* 
     if (sortie_cp) *sortie_cp = sf_resultat.score_cp;
     if (sortie_mat) *sortie_mat = sf_resultat.mat;
     return !sf_resultat.meilleur.empty() && sf_resultat.meilleur != "(none)" ? 1 : 0;
+}
+
+int32_t sf_incident(char* texte, int32_t taille)
+{
+    std::lock_guard<std::mutex> appel(sf_appel);
+    Reglages& r = sf_reglages;
+    if (!r.incident) return 0;
+    r.incident = false;
+    copier(texte, taille, r.texte_incident);
+    return 1;
 }
 
 void sf_oublier_pour_tests()

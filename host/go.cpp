@@ -323,6 +323,8 @@ void servir_go(char** mots, int nb, double arrivee)
         sf.variante[sizeof sf.variante - 1] = 0;
         aplatir(sf.coup);
         aplatir(sf.variante);
+        char incident[600];
+        if (arbitre::sf_incident(incident, sizeof incident)) journal("Stockfish : %s", incident);
     } else {
         journal("Stockfish : plus de temps a la pendule, pas de recherche");
     }

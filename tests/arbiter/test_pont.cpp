@@ -534,6 +534,40 @@ TEST_F(ArbitrePont, MoteurQuiNeRepondPlus)
     EXPECT_NE(kill(static_cast<pid_t>(id), 0), 0) << "the engine was killed and reaped";
 }
 
+// An engine that stops answering "uci" when it is started again: each query
+// stays within its time, the engine is tried again only after 1, 2, 4, ...
+// queries, and the failure is reported once.
+TEST_F(ArbitrePont, MoteurQuiNeRedemarrePlusEssayeDeLoinEnLoin)
+{
+    faux();
+    ASSERT_EQ(demarrer(), 1);
+    char texte[600];
+    EXPECT_EQ(arbitre::sf_incident(texte, sizeof texte), 0);
+    setenv("FAUX_UCI", "0", 1);
+    effacer_journal();
+    kill(static_cast<pid_t>(arbitre::sf_id_moteur_pour_tests()), SIGKILL);
+    std::vector<int> essais;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        size_t avant = recues(true).size();
+        Reponse r = chercher(nullptr, nullptr, nullptr, 300);
+        EXPECT_EQ(r.resultat, 0);
+        // Loose: the bound that matters is the start-up's 5 s wait, never paid here.
+        EXPECT_LT(r.secondes, 3.0);
+        if (recues(true).size() > avant) essais.push_back(i);
+        int32_t incident = arbitre::sf_incident(texte, sizeof texte);
+        EXPECT_EQ(incident, i == 0 ? 1 : 0);
+        if (i == 0) {
+            EXPECT_NE(std::strstr(texte, " ne repond pas a uci ; nouvel essai dans 1 coup(s)"), nullptr) << texte;
+        }
+    }
+    EXPECT_EQ(essais, (std::vector<int>{0, 2, 5}));
+    unsetenv("FAUX_UCI");
+    for (int i = 0; i < 4; ++i) chercher(nullptr, nullptr, nullptr, 300);
+    EXPECT_EQ(chercher(nullptr, nullptr, nullptr, 300).resultat, 1);
+    EXPECT_EQ(arbitre::sf_incident(texte, sizeof texte), 0);
+}
+
 TEST_F(ArbitrePont, CoupDonneSeulementApresStop)
 {
     faux();

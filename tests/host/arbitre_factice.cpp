@@ -27,4 +27,6 @@ int32_t sf_chercher(const char*, const char*, const char* coups_permis, int32_t,
     return 1;
 }
 
+int32_t sf_incident(char*, int32_t) { return 0; }
+
 }  // namespace arbitre
