@@ -46,11 +46,12 @@ struct Generateur {
     Coup pseudo[MAX_PSEUDO];
     int nb_pseudo = 0;
     int nb_legaux = 0;
+    int limite = MAX_COUPS;  // 1: stop at the first legal move
 
     Generateur(const Echiquier& ech, Coup* s)
         : e(ech), sortie(s), signe(ech.trait != 0 ? 1 : -1), adverse(ech.trait != 0 ? 0 : 1) {}
 
-    bool plein() const { return nb_legaux >= MAX_COUPS; }
+    bool plein() const { return nb_legaux >= limite; }
 
     void filtrer() {
         for (int i = 0; i < nb_pseudo && !plein(); ++i) {
@@ -67,6 +68,8 @@ struct Generateur {
         if (nb_pseudo == MAX_PSEUDO) filtrer();
         pseudo[nb_pseudo++] = Coup{static_cast<uint8_t>(de), static_cast<uint8_t>(vers),
                                    static_cast<uint8_t>(promotion)};
+        // Looking for any legal move: test each one as it comes.
+        if (limite == 1) filtrer();
     }
 
     void ajouter_pion(int de, int vers, bool promeut) {
@@ -235,6 +238,13 @@ int coups_legaux(const Echiquier& e, Coup* sortie) {
     return g.generer();
 }
 
+int a_un_coup_legal(const Echiquier& e) {
+    Coup premier;
+    Generateur g(e, &premier);
+    g.limite = 1;
+    return g.generer();
+}
+
 void position_initiale(Echiquier& e) {
     static constexpr int8_t premiere[8] = {4, 2, 3, 5, 6, 3, 2, 4};
     for (int f = 0; f < 8; ++f) {
@@ -338,13 +348,13 @@ int note_secours(const Echiquier& e, const Coup& c) {
     for (int i = 0; i < nb; ++i) {
         // The en-passant target is empty, so such a capture does not count.
         if (p1.cases[reponses[i].vers] != 0 && s > -1000) s = -1000;
+        if (s == -100000) continue;  // nothing scores lower
         Echiquier p2 = p1;
         jouer_coup(p2, reponses[i]);
-        Coup suite[MAX_COUPS];
-        if (coups_legaux(p2, suite) == 0) {
-            const int roi = premier_roi(p2, signe);
-            if (roi >= 0 && case_attaquee(p2, roi, adverse_de_p2)) s = -100000;
-        }
+        // Mate: the mover in check and without a move. The check is the cheap
+        // test, so the moves are looked for only then, and only the first.
+        const int roi = premier_roi(p2, signe);
+        if (roi >= 0 && case_attaquee(p2, roi, adverse_de_p2) && !a_un_coup_legal(p2)) s = -100000;
     }
     const int roi = premier_roi(p1, signe);
     if (roi >= 0) s -= 10 * distance_centre(roi);

@@ -37,6 +37,8 @@ void jouer_coup(Echiquier& e, const Coup& c);
 // Legal moves in generation order into sortie[0..MAX_COUPS); returns their count,
 // at most MAX_COUPS (the first ones in that order when a position has more).
 int coups_legaux(const Echiquier& e, Coup* sortie);
+// 1 when the side to move has a legal move.
+int a_un_coup_legal(const Echiquier& e);
 void position_initiale(Echiquier& e);
 
 // Reads FEN fields into e: the placement, then the side, castling and

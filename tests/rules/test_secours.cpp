@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "fen_essai.h"
@@ -86,4 +88,70 @@ TEST(Secours, PremierStrictementMeilleur) {
 TEST(Secours, PromotionEcriteAvecSaLettre) {
     // The b2 pawn is black's first piece in square order; b2b1q scores 0 and nothing scores more.
     EXPECT_EQ(secours("8/8/8/3k4/8/7K/1p6/8 b - - 0 1"), "b2b1q");
+}
+
+namespace {
+
+// The rule as written, with a full move list for every position: the quick
+// tests inside note_secours must give the same notes.
+int note_de_reference(const Echiquier& e, const Coup& c) {
+    const int signe = e.trait != 0 ? 1 : -1;
+    Echiquier p1 = e;
+    regles::jouer_coup(p1, c);
+    int s = 0;
+    Coup reponses[regles::MAX_COUPS];
+    const int nb = regles::coups_legaux(p1, reponses);
+    for (int i = 0; i < nb; ++i) {
+        if (p1.cases[reponses[i].vers] != 0) s = std::min(s, -1000);
+        Echiquier p2 = p1;
+        regles::jouer_coup(p2, reponses[i]);
+        Coup suite[regles::MAX_COUPS];
+        if (regles::coups_legaux(p2, suite) == 0) {
+            for (int k = 0; k < 64; ++k)
+                if (p2.cases[k] == 6 * signe) {
+                    if (regles::case_attaquee(p2, k, e.trait != 0 ? 0 : 1)) s = -100000;
+                    break;
+                }
+        }
+    }
+    for (int k = 0; k < 64; ++k)
+        if (p1.cases[k] == 6 * signe) {
+            const int f = k & 7, r = k >> 3;
+            const int df = f < 4 ? 3 - f : f - 4, dr = r < 4 ? 3 - r : r - 4;
+            s -= 10 * std::max(df, dr);
+            break;
+        }
+    return s;
+}
+
+}  // namespace
+
+TEST(Secours, NotesAsTheRuleIsWrittenOnManyPositions) {
+    const char* depart[] = {
+        "1k6/qqqqqqqq/1q6/8/8/1Q6/QQQQQQQQ/1K6 w - -",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "6k1/5ppp/8/8/8/8/5PPP/R5K1 b - -",  // back-rank mates on both sides
+        "7k/5Q2/6K1/8/8/8/8/8 w - -",         // stalemate in one
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+    };
+    // Short deterministic walks from each position reach mates, checks and captures.
+    uint32_t graine = 12345;
+    int compares = 0;
+    for (const char* f : depart) {
+        Echiquier e = fen(f);
+        for (int pas = 0; pas < 12; ++pas) {
+            Coup l[regles::MAX_COUPS];
+            const int n = regles::coups_legaux(e, l);
+            EXPECT_EQ(regles::a_un_coup_legal(e), n > 0 ? 1 : 0) << f << " step " << pas;
+            if (n == 0) break;
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(regles::note_secours(e, l[i]), note_de_reference(e, l[i])) << f << " step " << pas
+                                                                                     << " move " << essai::texte(l[i]);
+                ++compares;
+            }
+            graine = graine * 1103515245u + 12345u;
+            regles::jouer_coup(e, l[(graine >> 16) % static_cast<uint32_t>(n)]);
+        }
+    }
+    EXPECT_GT(compares, 500);
 }

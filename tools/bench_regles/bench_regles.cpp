@@ -36,8 +36,21 @@ void mesurer(benchmark::State& state, const Echiquier& e) {
 void BM_perft_depart(benchmark::State& state) { mesurer(state, depart()); }
 void BM_perft_milieu(benchmark::State& state) { mesurer(state, milieu()); }
 
+// The rescue rule on crowded boards: it must fit the smallest clock.
+void secours(benchmark::State& state, const Echiquier& e) {
+    Coup legaux[regles::MAX_COUPS];
+    const int nb = regles::coups_legaux(e, legaux);
+    for (auto _ : state) benchmark::DoNotOptimize(regles::coup_de_secours(e, legaux, nb));
+    state.counters["coups"] = nb;
+}
+
+void BM_secours_dames(benchmark::State& state) { secours(state, essai::fen("1k6/qqqqqqqq/1q6/8/8/1Q6/QQQQQQQQ/1K6 w - -")); }
+void BM_secours_milieu(benchmark::State& state) { secours(state, milieu()); }
+
 }  // namespace
 
+BENCHMARK(BM_secours_dames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_secours_milieu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_perft_depart)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_perft_milieu)->Arg(3)->Unit(benchmark::kMillisecond);
 
