@@ -2,60 +2,12 @@
 #include <cstring>
 
 #include "coquille.h"
+#include "couche.h"
 #include "hote.h"
 
 namespace hote {
 
 namespace {
-
-int compter(const regles::Echiquier& e, int piece)
-{
-    int n = 0;
-    for (int8_t c : e.cases) n += c == piece;
-    return n;
-}
-
-int premier(const regles::Echiquier& e, int piece)
-{
-    for (int s = 0; s < 64; ++s)
-        if (e.cases[s] == piece) return s;
-    return -1;
-}
-
-// Material no game can reach (more than promotions allow) is refused: it keeps
-// the move lists within the rules' arrays and the arbiter on sound ground.
-int materiel_possible(const regles::Echiquier& e, int signe)
-{
-    int pions = compter(e, signe * 1);
-    int surplus = 0;
-    const int depart[6] = {0, 2, 2, 2, 1, 1};
-    for (int p = 2; p <= 5; ++p) {
-        int n = compter(e, signe * p);
-        if (n > depart[p - 1]) surplus += n - depart[p - 1];
-    }
-    return pions <= 8 && pions + surplus <= 8;
-}
-
-// Castling rights whose king or rook is not on its square, and an en-passant
-// square no double step can have left, are dropped.
-void assainir(regles::Echiquier& e)
-{
-    struct Droit {
-        int bit, roi, tour, piece;
-    };
-    const Droit droits[4] = {{1, 4, 7, 1}, {2, 4, 0, 1}, {4, 60, 63, -1}, {8, 60, 56, -1}};
-    for (const Droit& d : droits)
-        if ((e.roques & d.bit) && (e.cases[d.roi] != 6 * d.piece || e.cases[d.tour] != 4 * d.piece)) e.roques &= ~d.bit;
-    int ep = e.en_passant;
-    if (ep >= 0) {
-        // White to move: a black pawn has just stepped from rank 7 to rank 5.
-        int signe_pion = e.trait ? -1 : 1;
-        int rang = e.trait ? 5 : 2;
-        int pion = ep + (e.trait ? -8 : 8);
-        int origine = ep + (e.trait ? 8 : -8);
-        if (ep / 8 != rang || e.cases[ep] != 0 || e.cases[origine] != 0 || e.cases[pion] != signe_pion) e.en_passant = -1;
-    }
-}
 
 int que_des_chiffres(const char* t)
 {
@@ -113,61 +65,27 @@ int ecrire_fen(const regles::Echiquier& e, const char* demi, const char* numero,
 int lire_position(const char* ligne, PositionGo* p, char* raison, size_t taille_raison)
 {
     static char copie[TAILLE_POSITION];
-    static char* mots[MAX_MOTS + 1];
+    static char* mots[couche::MAX_MOTS + 1];
     raison[0] = 0;
-    regles::position_initiale(p->echiquier);
     coquille::copier_borne(p->texte_position, sizeof p->texte_position, "startpos");
     p->texte_coups[0] = 0;
     p->nb_legaux = 0;
 
     coquille::copier_borne(copie, sizeof copie, ligne);
-    // Blanks and tabs, as the dispatch and the modules split it.
-    int nb = coquille::decouper_mots(copie, mots, MAX_MOTS + 1);
-    if (nb > MAX_MOTS) {
-        snprintf(raison, taille_raison, "position refusee : plus de %d mots", MAX_MOTS);
-        return 0;
-    }
-
-    int debut_coups = nb;  // index of the first move word
-    if (nb < 2 || strcmp(mots[1], "fen") != 0) {
-        for (int i = 2; i < nb; ++i)
-            if (strcmp(mots[i], "moves") == 0) {
-                debut_coups = i + 1;
-                break;
-            }
-    } else {
-        const char* champs[6] = {"", "", "", "", "", ""};
-        int nb_champs = 0;
-        int i = 2;
-        for (; i < nb && nb_champs < 6 && strcmp(mots[i], "moves") != 0; ++i) {
-            if (strlen(mots[i]) > 99) {
-                snprintf(raison, taille_raison, "position refusee : champ FEN de plus de 99 caracteres");
-                return 0;
-            }
-            champs[nb_champs++] = mots[i];
-        }
-        regles::Echiquier& e = p->echiquier;
-        if (!regles::lire_champs_fen(champs, nb_champs, e)) return 0;
-        if (compter(e, 6) != 1 || compter(e, -6) != 1) return 0;
-        for (int s = 0; s < 8; ++s)
-            if (e.cases[s] == 1 || e.cases[s] == -1 || e.cases[56 + s] == 1 || e.cases[56 + s] == -1) return 0;
-        if (!materiel_possible(e, 1) || !materiel_possible(e, -1)) return 0;
-        // The side that has just moved may not stand in check.
-        int roi_adverse = premier(e, e.trait ? -6 : 6);
-        if (regles::case_attaquee(e, roi_adverse, e.trait)) return 0;
-        assainir(e);
-        if (!ecrire_fen(e, champs[4], champs[5], p->texte_position, sizeof p->texte_position)) {
+    // The modules read the same line with the same reader and limits.
+    int nb = coquille::decouper_mots(copie, mots, couche::MAX_MOTS + 1);
+    static couche::LignePosition l;
+    if (!couche::lire_ligne_position(mots, nb, l, raison, taille_raison)) return 0;
+    p->echiquier = l.depart;
+    if (l.fen_lue) {
+        const char* demi = l.nb_champs > 4 ? l.champs[4] : "";
+        const char* numero = l.nb_champs > 5 ? l.champs[5] : "";
+        if (!ecrire_fen(l.depart, demi, numero, p->texte_position, sizeof p->texte_position)) {
             snprintf(raison, taille_raison, "position refusee : FEN trop longue");
             return 0;
         }
-        for (; i < nb; ++i)
-            if (strcmp(mots[i], "moves") == 0) {
-                debut_coups = i + 1;
-                break;
-            }
     }
-
-    for (int i = debut_coups; i < nb; ++i) {
+    for (int i = l.debut_coups; i < nb; ++i) {
         regles::Coup c;
         if (!regles::trouver_coup(p->echiquier, mots[i], &c)) return 0;
         regles::jouer_coup(p->echiquier, c);

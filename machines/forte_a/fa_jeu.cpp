@@ -159,22 +159,7 @@ int fa_lire_recherche(const regles::Echiquier& pos, InfoRecherche& info) {
     return info.nb_pv > 0;
 }
 
-static int info_egale(const InfoRecherche& a, const InfoRecherche& b) {
-    if (a.profondeur != b.profondeur || a.score_cp != b.score_cp || a.score_valide != b.score_valide ||
-        a.nb_pv != b.nb_pv)
-        return 0;
-    for (int i = 0; i < a.nb_pv; ++i)
-        if (std::strcmp(a.pv[i], b.pv[i]) != 0) return 0;
-    return 1;
-}
-
-void fa_dormir(int ms) {
-    while (ms > 0 && !coquille_fa.arret) {
-        const int pas = ms < FA_PAS_SOMMEIL_MS ? ms : FA_PAS_SOMMEIL_MS;
-        plateforme::dormir_ms(pas);
-        ms -= pas;
-    }
-}
+void fa_dormir(int ms) { couche::dormir(coquille_fa, ms); }
 
 // ---- Thinking and reply -------------------------------------------------
 
@@ -213,11 +198,11 @@ int reflechir(double budget, double arrivee, const uint8_t empreinte[5], regles:
     const double t0 = plateforme::horloge();
     debut_reel = t0;
     debut_machine = temps_machine();
-    InfoRecherche envoyee{};
+    couche::SuiviRecherche suivi;
+    couche::commencer_suivi(suivi, t0);
     if (arrivee > 0) budget -= t0 - arrivee;
     const regles::Echiquier depart_pv = partie.position;
     int reflexion_vue = 0, appuis_go = 0, info_figee = 0;
-    double derniere_info = t0;
     double machine_appui = 0;
     // Machine time at which the deadline was first reached; bounds every later wait.
     double machine_echeance = -1;
@@ -266,29 +251,12 @@ int reflechir(double budget, double arrivee, const uint8_t empreinte[5], regles:
             if (!info_figee) {
                 InfoRecherche lue;
                 if (fa_lire_recherche(depart_pv, lue)) {
-                    if (lue.profondeur < envoyee.profondeur) {
-                        info_figee = 1;
-                    } else if (!info_egale(lue, envoyee)) {
-                        char ligne[coquille::TAILLE_SORTIE];
-                        int k = std::snprintf(ligne, sizeof ligne, "info depth %d", lue.profondeur);
-                        if (lue.score_valide)
-                            k += std::snprintf(ligne + k, sizeof ligne - k, " score cp %d", lue.score_cp);
-                        k += std::snprintf(ligne + k, sizeof ligne - k, " time %d pv",
-                                           static_cast<int>((maintenant - debut_reel) * 1000));
-                        for (int i = 0; i < lue.nb_pv; ++i)
-                            k += std::snprintf(ligne + k, sizeof ligne - k, " %s", lue.pv[i]);
-                        coquille_fa.envoyer("%s", ligne);
-                        envoyee = lue;
-                        derniere_info = maintenant;
-                    }
+                    if (lue.profondeur < suivi.envoyee.profondeur) info_figee = 1;
+                    else couche::annoncer(coquille_fa, suivi, lue, maintenant);
                 }
             }
             reflexion_vue = 1;
-            if (maintenant - derniere_info >= 1.0 && envoyee.profondeur > 0) {
-                coquille_fa.envoyer("info depth %d time %d", envoyee.profondeur,
-                                    static_cast<int>((maintenant - debut_reel) * 1000));
-                derniere_info = maintenant;
-            }
+            couche::battre_coeur(coquille_fa, suivi, maintenant);
         }
         if (maintenant - debut_reel >= budget || coquille_fa.arret) {
             if (machine_echeance < 0) machine_echeance = temps_machine();
@@ -303,18 +271,8 @@ int reflechir(double budget, double arrivee, const uint8_t empreinte[5], regles:
             continue;
         }
         fa_courir(FA_TRANCHE);
-        if (vitesse > 0) {
-            const double avance =
-                (temps_machine() - debut_machine) / vitesse - (plateforme::horloge() - debut_reel);
-            if (avance > 0.002) {
-                // Never past the deadline: a slow speed factor must not make the go late.
-                const double reste = budget - (plateforme::horloge() - debut_reel);
-                double ms = 1000 * (avance < reste ? avance : reste);
-                // A tiny speed with a huge budget must not overflow the count of milliseconds.
-                if (ms > 1e9) ms = 1e9;
-                fa_dormir(static_cast<int>(ms));
-            }
-        }
+        const double reel = plateforme::horloge() - debut_reel;
+        couche::freiner(coquille_fa, vitesse, temps_machine() - debut_machine, reel, budget - reel);
     }
 
     const double r = plateforme::horloge() - debut_reel;

@@ -1,5 +1,4 @@
 // Panel and board primitives, game record, snapshots and their cache.
-#include <cstdlib>
 #include <cstring>
 
 #include "forte_a.h"
@@ -8,11 +7,6 @@ namespace forte_a {
 
 regles::Partie partie;
 char fen_partie[FA_TAILLE_FEN];
-char coups_recus[regles::MAX_COUPS_PARTIE][6];
-int32_t nb_coups_recus;
-char fen_recue[FA_TAILLE_FEN];
-regles::Echiquier position_fen;
-int32_t position_par_fen;
 Instantane instantane_demarrage;
 CacheInstantanes cache_instantanes;
 
@@ -126,34 +120,12 @@ void restaurer_instantane(const Instantane& inst) {
     fa_es.registre_donnees = inst.registre_donnees;
 }
 
-int cache_prefixe() {
-    CacheInstantanes& c = cache_instantanes;
-    if (!c.emplacements || c.nb <= 0 || std::strcmp(c.fen, fen_recue) != 0) return -1;
-    const int max = nb_coups_recus < c.nb - 1 ? nb_coups_recus : c.nb - 1;
-    int i = 0;
-    while (i < max && std::strcmp(coups_recus[i], c.coups[i]) == 0) ++i;
-    return i;
-}
+int cache_prefixe() { return couche::cache_prefixe(cache_instantanes, recue); }
 
-void cache_noter_depart() {
-    CacheInstantanes& c = cache_instantanes;
-    if (!c.emplacements) {
-        c.emplacements =
-            static_cast<Instantane*>(std::malloc(sizeof(Instantane) * (regles::MAX_COUPS_PARTIE + 1)));
-        c.nb = 0;
-    }
-    coquille::copier_borne(c.fen, sizeof c.fen, fen_recue);
-    if (!c.emplacements) return;
-    garder_instantane(c.emplacements[0]);
-    c.nb = 1;
-}
+void cache_noter_depart() { couche::cache_noter_depart(cache_instantanes, fen_recue, garder_instantane); }
 
 void cache_noter_coup(int d, const char* texte) {
-    CacheInstantanes& c = cache_instantanes;
-    if (!c.emplacements || d < 0 || d > regles::MAX_COUPS_PARTIE - 1) return;
-    coquille::copier_borne(c.coups[d], sizeof c.coups[d], texte);
-    garder_instantane(c.emplacements[d + 1]);
-    c.nb = d + 2;
+    couche::cache_noter_coup(cache_instantanes, d, texte, garder_instantane);
 }
 
 }  // namespace forte_a

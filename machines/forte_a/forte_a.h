@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "coquille.h"
+#include "couche.h"
 #include "fa_machine.h"
 #include "regles.h"
 
@@ -35,18 +36,20 @@ int fa_lire_echiquier(int8_t cases[64]);
 void fa_vider_etat(const char* etiquette);
 
 // ---- Game record, received position, snapshots --------------------------
-constexpr int FA_TAILLE_FEN = 100;
-constexpr int FA_MAX_RECUS = 1199;
+constexpr int FA_TAILLE_FEN = couche::TAILLE_FEN;
+constexpr int FA_MAX_RECUS = couche::MAX_COUPS_RECUS;
 
 extern regles::Partie partie;
 inline int noter_coup(const regles::Coup& c) { return regles::noter_coup(partie, c); }
 extern char fen_partie[FA_TAILLE_FEN];
 
-extern char coups_recus[regles::MAX_COUPS_PARTIE][6];
-extern int32_t nb_coups_recus;
-extern char fen_recue[FA_TAILLE_FEN];
-extern regles::Echiquier position_fen;
-extern int32_t position_par_fen;
+// The received game, in the layer's record.
+extern couche::PositionRecue recue;
+inline auto& coups_recus = recue.coups;
+inline int32_t& nb_coups_recus = recue.nb_coups;
+inline auto& fen_recue = recue.fen;
+inline regles::Echiquier& position_fen = recue.position_fen;
+inline int32_t& position_par_fen = recue.fen_donnee;
 
 struct Instantane {
     uint8_t ram[4096];
@@ -57,12 +60,7 @@ struct Instantane {
     int32_t valide;
 };
 
-struct CacheInstantanes {
-    Instantane* emplacements;  // 1,201 slots, allocated once
-    int32_t nb;
-    char fen[FA_TAILLE_FEN];
-    char coups[regles::MAX_COUPS_PARTIE][6];
-};
+using CacheInstantanes = couche::CacheInstantanes<Instantane>;
 
 extern Instantane instantane_demarrage;
 extern CacheInstantanes cache_instantanes;
@@ -84,7 +82,7 @@ extern char fa_chemin_rom[1100];
 extern uint8_t fa_image_rom[65536];
 extern int32_t demarrages;
 // Why the last boot found no usable ROM image; empty when it found one.
-extern char fa_sans_rom[1200];
+extern char fa_sans_rom[couche::TAILLE_SANS_ROM];
 // Built-in image, null when the build had no roms/cfortea.bin.
 extern const uint8_t* const fa_rom;
 uint64_t fa_empreinte_rom();
@@ -94,13 +92,7 @@ extern double vitesse;
 extern double debut_reel;
 extern double debut_machine;
 
-struct InfoRecherche {
-    int32_t profondeur;
-    int32_t score_cp;
-    int32_t score_valide;
-    int32_t nb_pv;
-    char pv[10][6];
-};
+using InfoRecherche = couche::InfoRecherche;
 
 // Score word to centipawns; 0 when the word gives no score.
 int fa_convertir_score(uint8_t hi, uint8_t lo, int32_t* cp);
@@ -114,17 +106,18 @@ constexpr double FA_ATTENTE_MAX = 5.0;
 constexpr double FA_ATTENTE_ECHEANCE = 8.0;
 // Thinking slice and longest throttle sleep.
 constexpr uint64_t FA_TRANCHE = 100000;
-constexpr int FA_PAS_SOMMEIL_MS = 50;
+constexpr int FA_PAS_SOMMEIL_MS = couche::PAS_SOMMEIL_MS;
 
 int fa_jouer(int32_t nb_recus, double budget, double arrivee, regles::Coup& out);
 
 // ---- UCI loop helpers ---------------------------------------------------
+// The module as the layer sees it.
+extern couche::Machine machine_fa;
 // One command line, cut into words in place; 0 on "quit".
 int fa_commande(char* ligne);
 void fa_traiter_position(char** mots, int n);
 void fa_traiter_option(char** mots, int n);
 double fa_budget(char** mots, int n, int trait_blanc);
-void fa_traiter_go(char** mots, int n, double arrivee);
 // Sleeps up to ms milliseconds in steps of FA_PAS_SOMMEIL_MS; returns early on "stop".
 void fa_dormir(int ms);
 

@@ -158,21 +158,31 @@ TEST(FaPosition, StartFenMovesAndLimits) {
     EXPECT_EQ(position_fen.trait, 0);
     EXPECT_EQ(nb_coups_recus, 0);
 
+    const std::string apres_e5 = "rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR";
+    position("position fen " + apres_e5 + " w Kq e6");
+    EXPECT_EQ(fen_recue, apres_e5 + " w Kq e6");
+    EXPECT_EQ(position_fen.roques, 1 | 8);
+    EXPECT_EQ(position_fen.en_passant, 44);
+    // An en-passant square no double step left is dropped, as the front end drops it.
     position("position fen " + depart + " w Kq e3");
     EXPECT_EQ(fen_recue, depart + " w Kq e3");
-    EXPECT_EQ(position_fen.roques, 1 | 8);
-    EXPECT_EQ(position_fen.en_passant, 20);
+    EXPECT_EQ(position_fen.en_passant, -1);
 
     position("position");
     EXPECT_EQ(position_par_fen, 0);
     EXPECT_EQ(nb_coups_recus, 0);
 
-    // Moves are cut to five characters, and 1,199 at most are kept.
-    std::string longue = "position startpos moves e7e8qx";
-    for (int i = 0; i < 1249; ++i) longue += " g1f3";
+    // A word longer than a move text is no move, not a cut one.
+    position("position startpos moves e2e4 e7e5qx");
+    ASSERT_EQ(nb_coups_recus, 2);
+    EXPECT_STREQ(coups_recus[1], "-");
+    EXPECT_STREQ(recue.refus, "");
+    // More moves than a game record holds: the line is refused, as the front end refuses it.
+    std::string longue = "position startpos moves";
+    for (int i = 0; i < 1200; ++i) longue += " g1f3";
     position(longue);
-    EXPECT_EQ(nb_coups_recus, 1199);
-    EXPECT_STREQ(coups_recus[0], "e7e8q");
+    EXPECT_EQ(nb_coups_recus, 0);
+    EXPECT_STREQ(recue.refus, "position refusee : plus de 1199 coups");
     // "moves" last: no move.
     position("position startpos moves");
     EXPECT_EQ(nb_coups_recus, 0);
@@ -202,7 +212,7 @@ TEST(FaPosition, KeyLongerThanItsFieldIsRefused) {
     const int sq_e8 = 60;
     // Placement, side and en passant take 20 + 1 + 1 + 3 blanks; the castling
     // field pads the key to exactly 99, then 100 characters.
-    const std::string base = "4k3/8/8/8/8/8/8/4K3";
+    const std::string base = "4k3/8/8/8/8/8/8/4K2R";
     const size_t reste99 = 99 - (base.size() + 1 + 1 + 1 + 1 + 1);
     const std::string roques99(reste99, 'K');
     position("position fen " + base + " w " + roques99 + " -");
@@ -214,12 +224,16 @@ TEST(FaPosition, KeyLongerThanItsFieldIsRefused) {
     // One long field alone.
     position("position fen " + base + std::string(120, '8') + " w - -");
     EXPECT_STREQ(fen_recue, "");
-    // A field is read only up to its 99th character: what follows is not looked at.
+    // A field of 99 characters is read; one of 100 makes the FEN unreadable.
     const std::string champ99 = base + std::string(99 - base.size(), '8');
-    position("position fen " + champ99 + "X");
+    position("position fen " + champ99);
     EXPECT_EQ(position_par_fen, 1);
     EXPECT_EQ(fen_recue, champ99);
     EXPECT_EQ(position_fen.cases[sq_e8], -6);
+    position("position fen " + champ99 + "8");
+    EXPECT_EQ(position_par_fen, 1);
+    EXPECT_STREQ(fen_recue, "");
+    EXPECT_STREQ(recue.refus, "position refusee : champ FEN de plus de 99 caracteres");
 }
 
 TEST(FaOption, Vitesse) {

@@ -327,11 +327,11 @@ TEST(HoteMachines, PositionsTheFrontEndCannotTrustAreRefused)
 
     // More words than the split keeps.
     coquille::copier_borne(ligne, sizeof ligne, "position startpos moves");
-    for (int i = 0; i < 350; ++i) coquille::ajouter_borne(ligne, sizeof ligne, " g1f3 g8f6 f3g1 f6g8");
+    for (int i = 0; i < 325; ++i) coquille::ajouter_borne(ligne, sizeof ligne, " g1f3 g8f6 f3g1 f6g8");
     banc::envoyer("%s", ligne);
     servir("go movetime 500");
     ASSERT_EQ(t.nb, 2);
-    EXPECT_NE(strstr(t.lignes[0], "info string position refusee : plus de 1399 mots"), nullptr);
+    EXPECT_NE(strstr(t.lignes[0], "info string position refusee : plus de 1299 mots"), nullptr);
 
     // A tab separates words for the front end as it does for the modules.
     banc::envoyer("position\tstartpos moves e2e4");

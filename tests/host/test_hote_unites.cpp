@@ -217,23 +217,32 @@ TEST(HotePosition, RebuildsOrRefusesTheStoredLine)
     }
 }
 
-TEST(HotePosition, WordLimitRefusesInsteadOfCutting)
+TEST(HotePosition, WordAndMoveLimitsRefuseInsteadOfCutting)
 {
     static char ligne[12000];
     static hote::PositionGo p;
     char raison[160];
     struct Cas {
-        int tours;  // four moves each, back to the start position
+        const char* debut;
+        int tours;  // four moves each (back to the start position), or four other words
+        const char* fin;
         int ok;
-    } cas[] = {{349, 1}, {350, 0}};
+        const char* raison;
+    } cas[] = {
+        // 1,199 moves fit, as in a module; 1,200 do not.
+        {"position startpos moves", 299, " g1f3 g8f6 f3g1", 1, ""},
+        {"position startpos moves", 299, " g1f3 g8f6 f3g1 f6g8", 0, "position refusee : plus de 1199 coups"},
+        // 1,299 words, then 1,300, none of them a move.
+        {"position startpos", 324, " x", 1, ""},
+        {"position startpos", 324, " x y", 0, "position refusee : plus de 1299 mots"},
+    };
     for (const Cas& c : cas) {
-        coquille::copier_borne(ligne, sizeof ligne, "position startpos moves");
-        for (int i = 0; i < c.tours; ++i) coquille::ajouter_borne(ligne, sizeof ligne, " g1f3 g8f6 f3g1 f6g8");
-        // 3 + 4 x 349 = 1399 words fit; one more round does not.
-        EXPECT_EQ(hote::lire_position(ligne, &p, raison, sizeof raison), c.ok) << c.tours;
-        if (!c.ok) {
-            EXPECT_STREQ(raison, "position refusee : plus de 1399 mots");
-        }
+        coquille::copier_borne(ligne, sizeof ligne, c.debut);
+        const char* tour = strstr(c.debut, "moves") ? " g1f3 g8f6 f3g1 f6g8" : " a b c d";
+        for (int i = 0; i < c.tours; ++i) coquille::ajouter_borne(ligne, sizeof ligne, tour);
+        coquille::ajouter_borne(ligne, sizeof ligne, c.fin);
+        EXPECT_EQ(hote::lire_position(ligne, &p, raison, sizeof raison), c.ok) << c.debut;
+        EXPECT_STREQ(raison, c.raison) << c.debut;
     }
 }
 
