@@ -45,18 +45,25 @@ PAREX_CHAUD int parex_secours(uint64_t limite, uint16_t noeud, Traduite traduite
     }
 }
 
-// The fallback loop of the translation in this build: its bitmap, its hook.
-PAREX_CHAUD int parex_repli(uint64_t limite) {
-    return parex_secours(limite, parex_adresse_noeuds,
+// What a generated translation calls, with its node hook address noeud.
+// The fallback loop over the build's bitmap:
+template <uint16_t noeud>
+[[gnu::noinline]] int parex_repli(uint64_t limite) {
+    return parex_secours(limite, noeud,
                          [](uint16_t pc) { return ((parex_traduites[pc >> 3] >> (pc & 7)) & 1) != 0; });
 }
 
 // One instruction interpreted inside an open window with I set, cpu written
 // back by the caller; counted by neither parex_passages nor parex_instructions.
-PAREX_CHAUD void parex_pas_masque(uint16_t noeud) {
+template <uint16_t noeud>
+[[gnu::noinline, gnu::cold]] void parex_pas_masque() {
     if (cpu.pc == noeud) ++parex_noeuds;
     ProcesseurParex::cpu_interpreter();
 }
+
+// The hook in the translated instruction at noeud: no write-back around it,
+// so bus calls keep seeing the count of the last reload.
+PAREX_CHAUD void parex_compter_noeud() { ++parex_noeuds; }
 
 // min(limite, start of the current tick's window).
 PAREX_CHAUD uint64_t parex_budget(uint64_t limite) {

@@ -166,7 +166,10 @@ int parex_traduite(uint16_t adresse);
 // 1 when the build translated an image; its hash is then parex_empreinte_traduite.
 extern const int parex_traduction_presente;
 extern const uint64_t parex_empreinte_traduite;
-// The address whose executions parex_noeuds counts.
-extern const uint16_t parex_adresse_noeuds;
+// Generated with a translation: its one chunk and the dispatcher's tables.
+using FonctionBloc = int (*)(uint64_t limite);
+int parex_bloc_0(uint64_t limite);
+extern const uint8_t parex_bloc_par_pc[65536];
+extern const FonctionBloc parex_blocs[1];
 
 }  // namespace parex

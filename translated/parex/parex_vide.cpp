@@ -8,12 +8,11 @@ namespace parex {
 const uint8_t parex_traduites[8192] = {};
 const int parex_traduction_presente = 0;
 const uint64_t parex_empreinte_traduite = 0;
-// The real image's node routine; a stand-in that wants its nodes counted
-// here puts its own at this address.
-const uint16_t parex_adresse_noeuds = 0xC8A0;
 
 int parex_traduite(uint16_t adresse) { return (parex_traduites[adresse >> 3] >> (adresse & 7)) & 1; }
 
+// The hook stays at the real image's node routine: a stand-in run here has
+// its own counted only if it puts it at this address.
 int parex_executer(uint64_t limite) {
     parex_secours(limite, 0xC8A0, [](uint16_t) { return false; });
     return 0;
