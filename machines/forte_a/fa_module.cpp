@@ -114,6 +114,8 @@ couche::Machine machine_fa = {
     fa_sans_rom,
     fa_demarrer,
     jouer,
+    nullptr,
+    nullptr,
 };
 
 void fa_traiter_position(char** mots, int n) { couche::recevoir_position(mots, n, recue); }

@@ -89,6 +89,10 @@ struct Machine {
     // The machine's move for the received game (pos is that game replayed, with
     // at least one legal move): 1 with the move, 0 when the machine gave none.
     int (*jouer)(const regles::Echiquier& pos, double budget, double arrivee, regles::Coup& coup);
+    // The rescue move's index among the legal moves, and the line sent with it;
+    // null: the first legal move and the layer's own line.
+    int (*choisir_secours)(const regles::Echiquier& pos, const regles::Coup* legaux, int nb);
+    const char* texte_secours;
 };
 
 // Environment, journal path, shell; then the UCI loop until "quit" from the ring.

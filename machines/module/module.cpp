@@ -160,7 +160,8 @@ void secours(Machine& m, const regles::Coup& c) {
     char t[6];
     regles::coup_en_texte(c, t);
     m.coquille->ecrire_journal("COUP DE SECOURS %s", t);
-    m.coquille->envoyer("info string coup de secours (premier coup legal) : la machine n'a pas repondu");
+    m.coquille->envoyer("%s", m.texte_secours ? m.texte_secours
+                                              : "info string coup de secours (premier coup legal) : la machine n'a pas repondu");
     repondre(m, c);
 }
 
@@ -200,7 +201,7 @@ void servir_go(Machine& m, char** mots, int n, double arrivee) {
                 return;
             }
     }
-    secours(m, legaux[0]);
+    secours(m, legaux[m.choisir_secours ? m.choisir_secours(pos, legaux, nb) : 0]);
 }
 
 // ---- ROM image ------------------------------------------------------------
