@@ -121,6 +121,8 @@ couche::Machine machine_mm4 = {
     mm4_sans_rom,
     mm4_demarrer,
     jouer,
+    nullptr,
+    nullptr,
 };
 
 void mm4_lire_position(char** mots, int n) { couche::recevoir_position(mots, n, recue); }
