@@ -43,7 +43,7 @@ int32_t rappel_de_test() {
     return 0;
 }
 
-TEST(ParexDiodes, PerMilleClassesOverTheWindows) {
+TEST(ParexMesure, PerMilleClassesOverTheWindows) {
     machine_muette();
     parex_rappel = rappel_de_test;
     const struct {
@@ -83,7 +83,7 @@ TEST(ParexDiodes, PerMilleClassesOverTheWindows) {
     EXPECT_LT(cpu.cycles - a, 2000000u + 16);
 }
 
-TEST(ParexDiodes, SquareOfOneRankAndOneFile) {
+TEST(ParexMesure, SquareOfOneRankAndOneFile) {
     const struct {
         uint8_t r, f;
         int sq;
