@@ -1,6 +1,7 @@
 # talmere_assembler(<name> SOURCE <file.s> CONFIG <file.cfg> [DEFINES A=1 ...])
 # Assembles a 65C02 program with ca65/ld65 into ${CMAKE_CURRENT_BINARY_DIR}/<name>.bin
-# and adds a target <name> that builds it.
+# (labels in <name>.lbl, the roots a translation of it may take) and adds a
+# target <name> that builds it.
 find_program(CA65 ca65)
 find_program(LD65 ld65)
 
@@ -20,8 +21,9 @@ function(talmere_assembler name)
   get_filename_component(srcdir ${src} DIRECTORY)
   add_custom_command(
     OUTPUT ${bin}
+    BYPRODUCTS ${CMAKE_CURRENT_BINARY_DIR}/${name}.lbl
     COMMAND ${CA65} --cpu 65C02 -I ${srcdir} ${defs} -o ${obj} ${src}
-    COMMAND ${LD65} -C ${cfg} -o ${bin} ${obj}
+    COMMAND ${LD65} -C ${cfg} -Ln ${CMAKE_CURRENT_BINARY_DIR}/${name}.lbl -o ${bin} ${obj}
     DEPENDS ${src} ${cfg} ${A_DEPENDS}
     COMMENT "ca65/ld65 ${name}"
     VERBATIM)

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "opcodes.h"
+
 #if defined(__GNUC__)
 #define CPU65C02_INLINE inline __attribute__((always_inline))
 #else
@@ -218,202 +220,201 @@ struct Processeur {
 template <class Machine>
 CPU65C02_INLINE int Processeur<Machine>::pas(Registres& r) {
     r.extra = 0;
-    int n;
     const uint8_t op = octet_pc(r);
     switch (op) {
     // ORA
-    case 0x09: r.a |= octet_pc(r); nz(r, r.a); n = 2; break;
-    case 0x05: r.a |= lire(octet_pc(r)); nz(r, r.a); n = 3; break;
-    case 0x15: r.a |= lire(ad_zpx(r)); nz(r, r.a); n = 4; break;
-    case 0x0D: r.a |= lire(mot_pc(r)); nz(r, r.a); n = 4; break;
-    case 0x1D: r.a |= lire(ad_abs_idx_l(r, r.x)); nz(r, r.a); n = 4; break;
-    case 0x19: r.a |= lire(ad_abs_idx_l(r, r.y)); nz(r, r.a); n = 4; break;
-    case 0x01: r.a |= lire(ad_indx(r)); nz(r, r.a); n = 6; break;
-    case 0x11: r.a |= lire(ad_indy_l(r)); nz(r, r.a); n = 5; break;
-    case 0x12: r.a |= lire(ad_indz(r)); nz(r, r.a); n = 5; break;
+    case 0x09: r.a |= octet_pc(r); nz(r, r.a); break;
+    case 0x05: r.a |= lire(octet_pc(r)); nz(r, r.a); break;
+    case 0x15: r.a |= lire(ad_zpx(r)); nz(r, r.a); break;
+    case 0x0D: r.a |= lire(mot_pc(r)); nz(r, r.a); break;
+    case 0x1D: r.a |= lire(ad_abs_idx_l(r, r.x)); nz(r, r.a); break;
+    case 0x19: r.a |= lire(ad_abs_idx_l(r, r.y)); nz(r, r.a); break;
+    case 0x01: r.a |= lire(ad_indx(r)); nz(r, r.a); break;
+    case 0x11: r.a |= lire(ad_indy_l(r)); nz(r, r.a); break;
+    case 0x12: r.a |= lire(ad_indz(r)); nz(r, r.a); break;
     // AND
-    case 0x29: r.a &= octet_pc(r); nz(r, r.a); n = 2; break;
-    case 0x25: r.a &= lire(octet_pc(r)); nz(r, r.a); n = 3; break;
-    case 0x35: r.a &= lire(ad_zpx(r)); nz(r, r.a); n = 4; break;
-    case 0x2D: r.a &= lire(mot_pc(r)); nz(r, r.a); n = 4; break;
-    case 0x3D: r.a &= lire(ad_abs_idx_l(r, r.x)); nz(r, r.a); n = 4; break;
-    case 0x39: r.a &= lire(ad_abs_idx_l(r, r.y)); nz(r, r.a); n = 4; break;
-    case 0x21: r.a &= lire(ad_indx(r)); nz(r, r.a); n = 6; break;
-    case 0x31: r.a &= lire(ad_indy_l(r)); nz(r, r.a); n = 5; break;
-    case 0x32: r.a &= lire(ad_indz(r)); nz(r, r.a); n = 5; break;
+    case 0x29: r.a &= octet_pc(r); nz(r, r.a); break;
+    case 0x25: r.a &= lire(octet_pc(r)); nz(r, r.a); break;
+    case 0x35: r.a &= lire(ad_zpx(r)); nz(r, r.a); break;
+    case 0x2D: r.a &= lire(mot_pc(r)); nz(r, r.a); break;
+    case 0x3D: r.a &= lire(ad_abs_idx_l(r, r.x)); nz(r, r.a); break;
+    case 0x39: r.a &= lire(ad_abs_idx_l(r, r.y)); nz(r, r.a); break;
+    case 0x21: r.a &= lire(ad_indx(r)); nz(r, r.a); break;
+    case 0x31: r.a &= lire(ad_indy_l(r)); nz(r, r.a); break;
+    case 0x32: r.a &= lire(ad_indz(r)); nz(r, r.a); break;
     // EOR
-    case 0x49: r.a ^= octet_pc(r); nz(r, r.a); n = 2; break;
-    case 0x45: r.a ^= lire(octet_pc(r)); nz(r, r.a); n = 3; break;
-    case 0x55: r.a ^= lire(ad_zpx(r)); nz(r, r.a); n = 4; break;
-    case 0x4D: r.a ^= lire(mot_pc(r)); nz(r, r.a); n = 4; break;
-    case 0x5D: r.a ^= lire(ad_abs_idx_l(r, r.x)); nz(r, r.a); n = 4; break;
-    case 0x59: r.a ^= lire(ad_abs_idx_l(r, r.y)); nz(r, r.a); n = 4; break;
-    case 0x41: r.a ^= lire(ad_indx(r)); nz(r, r.a); n = 6; break;
-    case 0x51: r.a ^= lire(ad_indy_l(r)); nz(r, r.a); n = 5; break;
-    case 0x52: r.a ^= lire(ad_indz(r)); nz(r, r.a); n = 5; break;
+    case 0x49: r.a ^= octet_pc(r); nz(r, r.a); break;
+    case 0x45: r.a ^= lire(octet_pc(r)); nz(r, r.a); break;
+    case 0x55: r.a ^= lire(ad_zpx(r)); nz(r, r.a); break;
+    case 0x4D: r.a ^= lire(mot_pc(r)); nz(r, r.a); break;
+    case 0x5D: r.a ^= lire(ad_abs_idx_l(r, r.x)); nz(r, r.a); break;
+    case 0x59: r.a ^= lire(ad_abs_idx_l(r, r.y)); nz(r, r.a); break;
+    case 0x41: r.a ^= lire(ad_indx(r)); nz(r, r.a); break;
+    case 0x51: r.a ^= lire(ad_indy_l(r)); nz(r, r.a); break;
+    case 0x52: r.a ^= lire(ad_indz(r)); nz(r, r.a); break;
     // ADC
-    case 0x69: adc(r, octet_pc(r)); n = 2; break;
-    case 0x65: adc(r, lire(octet_pc(r))); n = 3; break;
-    case 0x75: adc(r, lire(ad_zpx(r))); n = 4; break;
-    case 0x6D: adc(r, lire(mot_pc(r))); n = 4; break;
-    case 0x7D: adc(r, lire(ad_abs_idx_l(r, r.x))); n = 4; break;
-    case 0x79: adc(r, lire(ad_abs_idx_l(r, r.y))); n = 4; break;
-    case 0x61: adc(r, lire(ad_indx(r))); n = 6; break;
-    case 0x71: adc(r, lire(ad_indy_l(r))); n = 5; break;
-    case 0x72: adc(r, lire(ad_indz(r))); n = 5; break;
+    case 0x69: adc(r, octet_pc(r)); break;
+    case 0x65: adc(r, lire(octet_pc(r))); break;
+    case 0x75: adc(r, lire(ad_zpx(r))); break;
+    case 0x6D: adc(r, lire(mot_pc(r))); break;
+    case 0x7D: adc(r, lire(ad_abs_idx_l(r, r.x))); break;
+    case 0x79: adc(r, lire(ad_abs_idx_l(r, r.y))); break;
+    case 0x61: adc(r, lire(ad_indx(r))); break;
+    case 0x71: adc(r, lire(ad_indy_l(r))); break;
+    case 0x72: adc(r, lire(ad_indz(r))); break;
     // SBC
-    case 0xE9: sbc(r, octet_pc(r)); n = 2; break;
-    case 0xE5: sbc(r, lire(octet_pc(r))); n = 3; break;
-    case 0xF5: sbc(r, lire(ad_zpx(r))); n = 4; break;
-    case 0xED: sbc(r, lire(mot_pc(r))); n = 4; break;
-    case 0xFD: sbc(r, lire(ad_abs_idx_l(r, r.x))); n = 4; break;
-    case 0xF9: sbc(r, lire(ad_abs_idx_l(r, r.y))); n = 4; break;
-    case 0xE1: sbc(r, lire(ad_indx(r))); n = 6; break;
-    case 0xF1: sbc(r, lire(ad_indy_l(r))); n = 5; break;
-    case 0xF2: sbc(r, lire(ad_indz(r))); n = 5; break;
+    case 0xE9: sbc(r, octet_pc(r)); break;
+    case 0xE5: sbc(r, lire(octet_pc(r))); break;
+    case 0xF5: sbc(r, lire(ad_zpx(r))); break;
+    case 0xED: sbc(r, lire(mot_pc(r))); break;
+    case 0xFD: sbc(r, lire(ad_abs_idx_l(r, r.x))); break;
+    case 0xF9: sbc(r, lire(ad_abs_idx_l(r, r.y))); break;
+    case 0xE1: sbc(r, lire(ad_indx(r))); break;
+    case 0xF1: sbc(r, lire(ad_indy_l(r))); break;
+    case 0xF2: sbc(r, lire(ad_indz(r))); break;
     // CMP
-    case 0xC9: cmp(r, r.a, octet_pc(r)); n = 2; break;
-    case 0xC5: cmp(r, r.a, lire(octet_pc(r))); n = 3; break;
-    case 0xD5: cmp(r, r.a, lire(ad_zpx(r))); n = 4; break;
-    case 0xCD: cmp(r, r.a, lire(mot_pc(r))); n = 4; break;
-    case 0xDD: cmp(r, r.a, lire(ad_abs_idx_l(r, r.x))); n = 4; break;
-    case 0xD9: cmp(r, r.a, lire(ad_abs_idx_l(r, r.y))); n = 4; break;
-    case 0xC1: cmp(r, r.a, lire(ad_indx(r))); n = 6; break;
-    case 0xD1: cmp(r, r.a, lire(ad_indy_l(r))); n = 5; break;
-    case 0xD2: cmp(r, r.a, lire(ad_indz(r))); n = 5; break;
+    case 0xC9: cmp(r, r.a, octet_pc(r)); break;
+    case 0xC5: cmp(r, r.a, lire(octet_pc(r))); break;
+    case 0xD5: cmp(r, r.a, lire(ad_zpx(r))); break;
+    case 0xCD: cmp(r, r.a, lire(mot_pc(r))); break;
+    case 0xDD: cmp(r, r.a, lire(ad_abs_idx_l(r, r.x))); break;
+    case 0xD9: cmp(r, r.a, lire(ad_abs_idx_l(r, r.y))); break;
+    case 0xC1: cmp(r, r.a, lire(ad_indx(r))); break;
+    case 0xD1: cmp(r, r.a, lire(ad_indy_l(r))); break;
+    case 0xD2: cmp(r, r.a, lire(ad_indz(r))); break;
     // CPX, CPY
-    case 0xE0: cmp(r, r.x, octet_pc(r)); n = 2; break;
-    case 0xE4: cmp(r, r.x, lire(octet_pc(r))); n = 3; break;
-    case 0xEC: cmp(r, r.x, lire(mot_pc(r))); n = 4; break;
-    case 0xC0: cmp(r, r.y, octet_pc(r)); n = 2; break;
-    case 0xC4: cmp(r, r.y, lire(octet_pc(r))); n = 3; break;
-    case 0xCC: cmp(r, r.y, lire(mot_pc(r))); n = 4; break;
+    case 0xE0: cmp(r, r.x, octet_pc(r)); break;
+    case 0xE4: cmp(r, r.x, lire(octet_pc(r))); break;
+    case 0xEC: cmp(r, r.x, lire(mot_pc(r))); break;
+    case 0xC0: cmp(r, r.y, octet_pc(r)); break;
+    case 0xC4: cmp(r, r.y, lire(octet_pc(r))); break;
+    case 0xCC: cmp(r, r.y, lire(mot_pc(r))); break;
     // BIT
-    case 0x89: r.p = static_cast<uint8_t>((r.p & 0xFD) | ((r.a & octet_pc(r)) == 0 ? 0x02 : 0)); n = 2; break;
-    case 0x24: bit(r, lire(octet_pc(r))); n = 3; break;
-    case 0x34: bit(r, lire(ad_zpx(r))); n = 4; break;
-    case 0x2C: bit(r, lire(mot_pc(r))); n = 4; break;
-    case 0x3C: bit(r, lire(ad_abs_idx_l(r, r.x))); n = 4; break;
+    case 0x89: r.p = static_cast<uint8_t>((r.p & 0xFD) | ((r.a & octet_pc(r)) == 0 ? 0x02 : 0)); break;
+    case 0x24: bit(r, lire(octet_pc(r))); break;
+    case 0x34: bit(r, lire(ad_zpx(r))); break;
+    case 0x2C: bit(r, lire(mot_pc(r))); break;
+    case 0x3C: bit(r, lire(ad_abs_idx_l(r, r.x))); break;
     // LDA
-    case 0xA9: r.a = octet_pc(r); nz(r, r.a); n = 2; break;
-    case 0xA5: r.a = lire(octet_pc(r)); nz(r, r.a); n = 3; break;
-    case 0xB5: r.a = lire(ad_zpx(r)); nz(r, r.a); n = 4; break;
-    case 0xAD: r.a = lire(mot_pc(r)); nz(r, r.a); n = 4; break;
-    case 0xBD: r.a = lire(ad_abs_idx_l(r, r.x)); nz(r, r.a); n = 4; break;
-    case 0xB9: r.a = lire(ad_abs_idx_l(r, r.y)); nz(r, r.a); n = 4; break;
-    case 0xA1: r.a = lire(ad_indx(r)); nz(r, r.a); n = 6; break;
-    case 0xB1: r.a = lire(ad_indy_l(r)); nz(r, r.a); n = 5; break;
-    case 0xB2: r.a = lire(ad_indz(r)); nz(r, r.a); n = 5; break;
+    case 0xA9: r.a = octet_pc(r); nz(r, r.a); break;
+    case 0xA5: r.a = lire(octet_pc(r)); nz(r, r.a); break;
+    case 0xB5: r.a = lire(ad_zpx(r)); nz(r, r.a); break;
+    case 0xAD: r.a = lire(mot_pc(r)); nz(r, r.a); break;
+    case 0xBD: r.a = lire(ad_abs_idx_l(r, r.x)); nz(r, r.a); break;
+    case 0xB9: r.a = lire(ad_abs_idx_l(r, r.y)); nz(r, r.a); break;
+    case 0xA1: r.a = lire(ad_indx(r)); nz(r, r.a); break;
+    case 0xB1: r.a = lire(ad_indy_l(r)); nz(r, r.a); break;
+    case 0xB2: r.a = lire(ad_indz(r)); nz(r, r.a); break;
     // LDX
-    case 0xA2: r.x = octet_pc(r); nz(r, r.x); n = 2; break;
-    case 0xA6: r.x = lire(octet_pc(r)); nz(r, r.x); n = 3; break;
-    case 0xB6: r.x = lire(ad_zpy(r)); nz(r, r.x); n = 4; break;
-    case 0xAE: r.x = lire(mot_pc(r)); nz(r, r.x); n = 4; break;
-    case 0xBE: r.x = lire(ad_abs_idx_l(r, r.y)); nz(r, r.x); n = 4; break;
+    case 0xA2: r.x = octet_pc(r); nz(r, r.x); break;
+    case 0xA6: r.x = lire(octet_pc(r)); nz(r, r.x); break;
+    case 0xB6: r.x = lire(ad_zpy(r)); nz(r, r.x); break;
+    case 0xAE: r.x = lire(mot_pc(r)); nz(r, r.x); break;
+    case 0xBE: r.x = lire(ad_abs_idx_l(r, r.y)); nz(r, r.x); break;
     // LDY
-    case 0xA0: r.y = octet_pc(r); nz(r, r.y); n = 2; break;
-    case 0xA4: r.y = lire(octet_pc(r)); nz(r, r.y); n = 3; break;
-    case 0xB4: r.y = lire(ad_zpx(r)); nz(r, r.y); n = 4; break;
-    case 0xAC: r.y = lire(mot_pc(r)); nz(r, r.y); n = 4; break;
-    case 0xBC: r.y = lire(ad_abs_idx_l(r, r.x)); nz(r, r.y); n = 4; break;
+    case 0xA0: r.y = octet_pc(r); nz(r, r.y); break;
+    case 0xA4: r.y = lire(octet_pc(r)); nz(r, r.y); break;
+    case 0xB4: r.y = lire(ad_zpx(r)); nz(r, r.y); break;
+    case 0xAC: r.y = lire(mot_pc(r)); nz(r, r.y); break;
+    case 0xBC: r.y = lire(ad_abs_idx_l(r, r.x)); nz(r, r.y); break;
     // STA
-    case 0x85: ecrire(octet_pc(r), r.a); n = 3; break;
-    case 0x95: ecrire(ad_zpx(r), r.a); n = 4; break;
-    case 0x8D: ecrire(mot_pc(r), r.a); n = 4; break;
-    case 0x9D: ecrire(ad_abs_idx(r, r.x), r.a); n = 5; break;
-    case 0x99: ecrire(ad_abs_idx(r, r.y), r.a); n = 5; break;
-    case 0x81: ecrire(ad_indx(r), r.a); n = 6; break;
-    case 0x91: ecrire(ad_indy(r), r.a); n = 6; break;
-    case 0x92: ecrire(ad_indz(r), r.a); n = 5; break;
+    case 0x85: ecrire(octet_pc(r), r.a); break;
+    case 0x95: ecrire(ad_zpx(r), r.a); break;
+    case 0x8D: ecrire(mot_pc(r), r.a); break;
+    case 0x9D: ecrire(ad_abs_idx(r, r.x), r.a); break;
+    case 0x99: ecrire(ad_abs_idx(r, r.y), r.a); break;
+    case 0x81: ecrire(ad_indx(r), r.a); break;
+    case 0x91: ecrire(ad_indy(r), r.a); break;
+    case 0x92: ecrire(ad_indz(r), r.a); break;
     // STX, STY, STZ
-    case 0x86: ecrire(octet_pc(r), r.x); n = 3; break;
-    case 0x96: ecrire(ad_zpy(r), r.x); n = 4; break;
-    case 0x8E: ecrire(mot_pc(r), r.x); n = 4; break;
-    case 0x84: ecrire(octet_pc(r), r.y); n = 3; break;
-    case 0x94: ecrire(ad_zpx(r), r.y); n = 4; break;
-    case 0x8C: ecrire(mot_pc(r), r.y); n = 4; break;
-    case 0x64: ecrire(octet_pc(r), 0); n = 3; break;
-    case 0x74: ecrire(ad_zpx(r), 0); n = 4; break;
-    case 0x9C: ecrire(mot_pc(r), 0); n = 4; break;
-    case 0x9E: ecrire(ad_abs_idx(r, r.x), 0); n = 5; break;
+    case 0x86: ecrire(octet_pc(r), r.x); break;
+    case 0x96: ecrire(ad_zpy(r), r.x); break;
+    case 0x8E: ecrire(mot_pc(r), r.x); break;
+    case 0x84: ecrire(octet_pc(r), r.y); break;
+    case 0x94: ecrire(ad_zpx(r), r.y); break;
+    case 0x8C: ecrire(mot_pc(r), r.y); break;
+    case 0x64: ecrire(octet_pc(r), 0); break;
+    case 0x74: ecrire(ad_zpx(r), 0); break;
+    case 0x9C: ecrire(mot_pc(r), 0); break;
+    case 0x9E: ecrire(ad_abs_idx(r, r.x), 0); break;
     // Shifts and rotations; abs,X is 7 cycles with or without a crossing.
-    case 0x0A: r.a = asl(r, r.a); n = 2; break;
-    case 0x06: CPU65C02_RMW(octet_pc(r), asl); n = 5; break;
-    case 0x16: CPU65C02_RMW(ad_zpx(r), asl); n = 6; break;
-    case 0x0E: CPU65C02_RMW(mot_pc(r), asl); n = 6; break;
-    case 0x1E: CPU65C02_RMW(ad_abs_idx(r, r.x), asl); n = 7; break;
-    case 0x4A: r.a = lsr(r, r.a); n = 2; break;
-    case 0x46: CPU65C02_RMW(octet_pc(r), lsr); n = 5; break;
-    case 0x56: CPU65C02_RMW(ad_zpx(r), lsr); n = 6; break;
-    case 0x4E: CPU65C02_RMW(mot_pc(r), lsr); n = 6; break;
-    case 0x5E: CPU65C02_RMW(ad_abs_idx(r, r.x), lsr); n = 7; break;
-    case 0x2A: r.a = rol(r, r.a); n = 2; break;
-    case 0x26: CPU65C02_RMW(octet_pc(r), rol); n = 5; break;
-    case 0x36: CPU65C02_RMW(ad_zpx(r), rol); n = 6; break;
-    case 0x2E: CPU65C02_RMW(mot_pc(r), rol); n = 6; break;
-    case 0x3E: CPU65C02_RMW(ad_abs_idx(r, r.x), rol); n = 7; break;
-    case 0x6A: r.a = ror(r, r.a); n = 2; break;
-    case 0x66: CPU65C02_RMW(octet_pc(r), ror); n = 5; break;
-    case 0x76: CPU65C02_RMW(ad_zpx(r), ror); n = 6; break;
-    case 0x6E: CPU65C02_RMW(mot_pc(r), ror); n = 6; break;
-    case 0x7E: CPU65C02_RMW(ad_abs_idx(r, r.x), ror); n = 7; break;
+    case 0x0A: r.a = asl(r, r.a); break;
+    case 0x06: CPU65C02_RMW(octet_pc(r), asl); break;
+    case 0x16: CPU65C02_RMW(ad_zpx(r), asl); break;
+    case 0x0E: CPU65C02_RMW(mot_pc(r), asl); break;
+    case 0x1E: CPU65C02_RMW(ad_abs_idx(r, r.x), asl); break;
+    case 0x4A: r.a = lsr(r, r.a); break;
+    case 0x46: CPU65C02_RMW(octet_pc(r), lsr); break;
+    case 0x56: CPU65C02_RMW(ad_zpx(r), lsr); break;
+    case 0x4E: CPU65C02_RMW(mot_pc(r), lsr); break;
+    case 0x5E: CPU65C02_RMW(ad_abs_idx(r, r.x), lsr); break;
+    case 0x2A: r.a = rol(r, r.a); break;
+    case 0x26: CPU65C02_RMW(octet_pc(r), rol); break;
+    case 0x36: CPU65C02_RMW(ad_zpx(r), rol); break;
+    case 0x2E: CPU65C02_RMW(mot_pc(r), rol); break;
+    case 0x3E: CPU65C02_RMW(ad_abs_idx(r, r.x), rol); break;
+    case 0x6A: r.a = ror(r, r.a); break;
+    case 0x66: CPU65C02_RMW(octet_pc(r), ror); break;
+    case 0x76: CPU65C02_RMW(ad_zpx(r), ror); break;
+    case 0x6E: CPU65C02_RMW(mot_pc(r), ror); break;
+    case 0x7E: CPU65C02_RMW(ad_abs_idx(r, r.x), ror); break;
     // INC, DEC
-    case 0x1A: r.a = inc(r, r.a); n = 2; break;
-    case 0xE6: CPU65C02_RMW(octet_pc(r), inc); n = 5; break;
-    case 0xF6: CPU65C02_RMW(ad_zpx(r), inc); n = 6; break;
-    case 0xEE: CPU65C02_RMW(mot_pc(r), inc); n = 6; break;
-    case 0xFE: CPU65C02_RMW(ad_abs_idx(r, r.x), inc); n = 7; break;
-    case 0x3A: r.a = dec(r, r.a); n = 2; break;
-    case 0xC6: CPU65C02_RMW(octet_pc(r), dec); n = 5; break;
-    case 0xD6: CPU65C02_RMW(ad_zpx(r), dec); n = 6; break;
-    case 0xCE: CPU65C02_RMW(mot_pc(r), dec); n = 6; break;
-    case 0xDE: CPU65C02_RMW(ad_abs_idx(r, r.x), dec); n = 7; break;
+    case 0x1A: r.a = inc(r, r.a); break;
+    case 0xE6: CPU65C02_RMW(octet_pc(r), inc); break;
+    case 0xF6: CPU65C02_RMW(ad_zpx(r), inc); break;
+    case 0xEE: CPU65C02_RMW(mot_pc(r), inc); break;
+    case 0xFE: CPU65C02_RMW(ad_abs_idx(r, r.x), inc); break;
+    case 0x3A: r.a = dec(r, r.a); break;
+    case 0xC6: CPU65C02_RMW(octet_pc(r), dec); break;
+    case 0xD6: CPU65C02_RMW(ad_zpx(r), dec); break;
+    case 0xCE: CPU65C02_RMW(mot_pc(r), dec); break;
+    case 0xDE: CPU65C02_RMW(ad_abs_idx(r, r.x), dec); break;
     // TSB, TRB
-    case 0x04: CPU65C02_RMW(octet_pc(r), tsb); n = 5; break;
-    case 0x0C: CPU65C02_RMW(mot_pc(r), tsb); n = 6; break;
-    case 0x14: CPU65C02_RMW(octet_pc(r), trb); n = 5; break;
-    case 0x1C: CPU65C02_RMW(mot_pc(r), trb); n = 6; break;
+    case 0x04: CPU65C02_RMW(octet_pc(r), tsb); break;
+    case 0x0C: CPU65C02_RMW(mot_pc(r), tsb); break;
+    case 0x14: CPU65C02_RMW(octet_pc(r), trb); break;
+    case 0x1C: CPU65C02_RMW(mot_pc(r), trb); break;
     // Register increments, transfers
-    case 0xE8: r.x = static_cast<uint8_t>(r.x + 1); nz(r, r.x); n = 2; break;
-    case 0xC8: r.y = static_cast<uint8_t>(r.y + 1); nz(r, r.y); n = 2; break;
-    case 0xCA: r.x = static_cast<uint8_t>(r.x - 1); nz(r, r.x); n = 2; break;
-    case 0x88: r.y = static_cast<uint8_t>(r.y - 1); nz(r, r.y); n = 2; break;
-    case 0xAA: r.x = r.a; nz(r, r.x); n = 2; break;
-    case 0xA8: r.y = r.a; nz(r, r.y); n = 2; break;
-    case 0x8A: r.a = r.x; nz(r, r.a); n = 2; break;
-    case 0x98: r.a = r.y; nz(r, r.a); n = 2; break;
-    case 0xBA: r.x = r.s; nz(r, r.x); n = 2; break;
-    case 0x9A: r.s = r.x; n = 2; break;
+    case 0xE8: r.x = static_cast<uint8_t>(r.x + 1); nz(r, r.x); break;
+    case 0xC8: r.y = static_cast<uint8_t>(r.y + 1); nz(r, r.y); break;
+    case 0xCA: r.x = static_cast<uint8_t>(r.x - 1); nz(r, r.x); break;
+    case 0x88: r.y = static_cast<uint8_t>(r.y - 1); nz(r, r.y); break;
+    case 0xAA: r.x = r.a; nz(r, r.x); break;
+    case 0xA8: r.y = r.a; nz(r, r.y); break;
+    case 0x8A: r.a = r.x; nz(r, r.a); break;
+    case 0x98: r.a = r.y; nz(r, r.a); break;
+    case 0xBA: r.x = r.s; nz(r, r.x); break;
+    case 0x9A: r.s = r.x; break;
     // Flags
-    case 0x18: r.p &= 0xFE; n = 2; break;
-    case 0x38: r.p |= 0x01; n = 2; break;
-    case 0x58: r.p &= 0xFB; n = 2; break;
-    case 0x78: r.p |= 0x04; n = 2; break;
-    case 0xB8: r.p &= 0xBF; n = 2; break;
-    case 0xD8: r.p &= 0xF7; n = 2; break;
-    case 0xF8: r.p |= 0x08; n = 2; break;
+    case 0x18: r.p &= 0xFE; break;
+    case 0x38: r.p |= 0x01; break;
+    case 0x58: r.p &= 0xFB; break;
+    case 0x78: r.p |= 0x04; break;
+    case 0xB8: r.p &= 0xBF; break;
+    case 0xD8: r.p &= 0xF7; break;
+    case 0xF8: r.p |= 0x08; break;
     // Stack
-    case 0x48: empiler(r, r.a); n = 3; break;
-    case 0xDA: empiler(r, r.x); n = 3; break;
-    case 0x5A: empiler(r, r.y); n = 3; break;
-    case 0x08: empiler(r, static_cast<uint8_t>(r.p | 0x30)); n = 3; break;
-    case 0x68: r.a = depiler(r); nz(r, r.a); n = 4; break;
-    case 0xFA: r.x = depiler(r); nz(r, r.x); n = 4; break;
-    case 0x7A: r.y = depiler(r); nz(r, r.y); n = 4; break;
-    case 0x28: r.p = depiler(r); n = 4; break;
+    case 0x48: empiler(r, r.a); break;
+    case 0xDA: empiler(r, r.x); break;
+    case 0x5A: empiler(r, r.y); break;
+    case 0x08: empiler(r, static_cast<uint8_t>(r.p | 0x30)); break;
+    case 0x68: r.a = depiler(r); nz(r, r.a); break;
+    case 0xFA: r.x = depiler(r); nz(r, r.x); break;
+    case 0x7A: r.y = depiler(r); nz(r, r.y); break;
+    case 0x28: r.p = depiler(r); break;
     // Jumps, calls, returns
-    case 0x4C: r.pc = mot_pc(r); n = 3; break;
+    case 0x4C: r.pc = mot_pc(r); break;
     case 0x6C: {
         uint16_t q = mot_pc(r);
         uint16_t lo = lire(q);
         r.pc = static_cast<uint16_t>(lo | (lire(static_cast<uint16_t>(q + 1)) << 8));
-        n = 6; break;
+        break;
     }
     case 0x7C: {
         uint16_t q = ad_abs_idx(r, r.x);
         uint16_t lo = lire(q);
         r.pc = static_cast<uint16_t>(lo | (lire(static_cast<uint16_t>(q + 1)) << 8));
-        n = 6; break;
+        break;
     }
     case 0x20: {
         uint16_t cible = mot_pc(r);
@@ -421,20 +422,20 @@ CPU65C02_INLINE int Processeur<Machine>::pas(Registres& r) {
         empiler(r, static_cast<uint8_t>(retour >> 8));
         empiler(r, static_cast<uint8_t>(retour));
         r.pc = cible;
-        n = 6; break;
+        break;
     }
     case 0x60: {
         uint16_t lo = depiler(r);
         uint16_t hi = depiler(r);
         r.pc = static_cast<uint16_t>((lo | (hi << 8)) + 1);
-        n = 6; break;
+        break;
     }
     case 0x40: {
         r.p = depiler(r);
         uint16_t lo = depiler(r);
         uint16_t hi = depiler(r);
         r.pc = static_cast<uint16_t>(lo | (hi << 8));
-        n = 6; break;
+        break;
     }
     case 0x00: {
         // The byte after the opcode is skipped, never read.
@@ -445,38 +446,38 @@ CPU65C02_INLINE int Processeur<Machine>::pas(Registres& r) {
         r.p = static_cast<uint8_t>((r.p & 0xF7) | 0x04);
         uint16_t lo = lire(0xFFFE);
         r.pc = static_cast<uint16_t>(lo | (lire(0xFFFF) << 8));
-        n = 7; break;
+        break;
     }
     // Branches
-    case 0x10: branche(r, !(r.p & 0x80)); n = 2; break;
-    case 0x30: branche(r, (r.p & 0x80) != 0); n = 2; break;
-    case 0x50: branche(r, !(r.p & 0x40)); n = 2; break;
-    case 0x70: branche(r, (r.p & 0x40) != 0); n = 2; break;
-    case 0x90: branche(r, !(r.p & 0x01)); n = 2; break;
-    case 0xB0: branche(r, (r.p & 0x01) != 0); n = 2; break;
-    case 0xD0: branche(r, !(r.p & 0x02)); n = 2; break;
-    case 0xF0: branche(r, (r.p & 0x02) != 0); n = 2; break;
-    case 0x80: branche(r, true); n = 2; break;
+    case 0x10: branche(r, !(r.p & 0x80)); break;
+    case 0x30: branche(r, (r.p & 0x80) != 0); break;
+    case 0x50: branche(r, !(r.p & 0x40)); break;
+    case 0x70: branche(r, (r.p & 0x40) != 0); break;
+    case 0x90: branche(r, !(r.p & 0x01)); break;
+    case 0xB0: branche(r, (r.p & 0x01) != 0); break;
+    case 0xD0: branche(r, !(r.p & 0x02)); break;
+    case 0xF0: branche(r, (r.p & 0x02) != 0); break;
+    case 0x80: branche(r, true); break;
     // RMBn, SMBn, BBRn, BBSn: bit n = (opcode >> 4) & 7.
 #define CPU65C02_BITS(N)                                                                         \
-    case 0x07 + 0x10 * N: { uint8_t z = octet_pc(r); ecrire(z, static_cast<uint8_t>(lire(z) & ~(1u << N))); n = 5; break; } \
-    case 0x87 + 0x10 * N: { uint8_t z = octet_pc(r); ecrire(z, static_cast<uint8_t>(lire(z) | (1u << N))); n = 5; break; }  \
-    case 0x0F + 0x10 * N: { uint8_t z = octet_pc(r); uint8_t m = lire(z); branche(r, !(m & (1u << N))); n = 5; break; } \
-    case 0x8F + 0x10 * N: { uint8_t z = octet_pc(r); uint8_t m = lire(z); branche(r, (m & (1u << N)) != 0); n = 5; break; }
+    case 0x07 + 0x10 * N: { uint8_t z = octet_pc(r); ecrire(z, static_cast<uint8_t>(lire(z) & ~(1u << N))); break; } \
+    case 0x87 + 0x10 * N: { uint8_t z = octet_pc(r); ecrire(z, static_cast<uint8_t>(lire(z) | (1u << N))); break; }  \
+    case 0x0F + 0x10 * N: { uint8_t z = octet_pc(r); uint8_t m = lire(z); branche(r, !(m & (1u << N))); break; } \
+    case 0x8F + 0x10 * N: { uint8_t z = octet_pc(r); uint8_t m = lire(z); branche(r, (m & (1u << N)) != 0); break; }
     CPU65C02_BITS(0) CPU65C02_BITS(1) CPU65C02_BITS(2) CPU65C02_BITS(3)
     CPU65C02_BITS(4) CPU65C02_BITS(5) CPU65C02_BITS(6) CPU65C02_BITS(7)
 #undef CPU65C02_BITS
-    case 0xEA: n = 2; break;
+    case 0xEA: break;
     // Undefined opcodes: operand bytes are stepped over without being read.
     case 0x02: case 0x22: case 0x42: case 0x62: case 0x82: case 0xC2: case 0xE2:
     case 0x44: case 0x54: case 0xD4: case 0xF4:
-        r.pc = static_cast<uint16_t>(r.pc + 1); n = 2; break;
+        r.pc = static_cast<uint16_t>(r.pc + 1); break;
     case 0x5C: case 0xDC: case 0xFC:
-        r.pc = static_cast<uint16_t>(r.pc + 2); n = 2; break;
-    default: n = 1; break;  // low nibble 3 or 0xB, 0xCB and 0xDB included
+        r.pc = static_cast<uint16_t>(r.pc + 2); break;
+    default: break;  // low nibble 3 or 0xB, 0xCB and 0xDB included
     }
     r.p |= 0x30;
-    return n + r.extra;
+    return OPCODES[op].cycles + r.extra;
 }
 
 #undef CPU65C02_RMW

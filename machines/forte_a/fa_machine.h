@@ -53,9 +53,17 @@ inline uint8_t fa_inverser_bits(uint8_t v) {
     return v;
 }
 
+#ifdef FA_TRACE_ES
+// Test builds: every I/O access, in order.
+void fa_trace_es(uint16_t adresse, uint8_t valeur, int ecriture);
+#define FA_TRACER(adresse, valeur, ecriture) fa_trace_es(adresse, valeur, ecriture)
+#else
+#define FA_TRACER(adresse, valeur, ecriture) ((void)0)
+#endif
+
 // The I/O decode stays out of line so that every bus access of the
 // interpreter inlines to one range test and one array access.
-FA_FROID uint8_t fa_lire_es(uint16_t adresse) {
+FA_FROID uint8_t fa_lire_es_decode(uint16_t adresse) {
     const uint8_t colonnes = fa_es.registre_colonnes;
     if (adresse == 0x1E00) {
         unsigned v = 0;
@@ -72,7 +80,14 @@ FA_FROID uint8_t fa_lire_es(uint16_t adresse) {
     return 0;
 }
 
+FA_FROID uint8_t fa_lire_es(uint16_t adresse) {
+    const uint8_t v = fa_lire_es_decode(adresse);
+    FA_TRACER(adresse, v, 0);
+    return v;
+}
+
 FA_FROID void fa_ecrire_es(uint16_t adresse, uint8_t valeur) {
+    FA_TRACER(adresse, valeur, 1);
     if (adresse == 0x1E00) {
         fa_es.registre_colonnes = valeur;
         fa_diodes();
@@ -137,5 +152,15 @@ extern const uint64_t fa_empreinte_traduite;
 
 int fa_traduite(uint16_t adresse);
 int fa_executer(uint64_t limite);
+
+// Hand-written runtime that the generated code calls (fa_execution.cpp).
+
+// One interpreted step, out of line: the chunks' masked steps inside an IRQ
+// window.
+void fa_pas_interprete();
+// The interpreter fallback: one passage, then the IRQ rule between
+// interpreted instructions until the PC is a translated start (1) or the
+// limit is reached (0).
+int fa_repli(uint64_t limite);
 
 }  // namespace forte_a

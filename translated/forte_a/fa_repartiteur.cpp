@@ -39,24 +39,7 @@ int fa_executer(uint64_t limite) {
             if (fa_blocs[c](limite)) continue;
             return 0;
         }
-        ++fa_passages;
-        for (;;) {
-            if (cpu.cycles >= limite) return 0;
-            const uint64_t d = fa_debut_irq(fa_tic);
-            if (cpu.cycles < d) {
-                // No address is translated, so the bitmap test after each
-                // step cannot end the stretch before the window: run it whole.
-                fa_instructions += ProcesseurFa::cpu_executer(d < limite ? d : limite);
-            } else if (cpu.cycles >= d + FA_DUREE_IRQ) {
-                ++fa_tic;
-            } else if (cpu.p & 0x04) {
-                ProcesseurFa::cpu_interpreter();
-                ++fa_instructions;
-            } else {
-                fa_irq();
-            }
-            if (fa_traduite(cpu.pc)) break;
-        }
+        if (!fa_repli(limite)) return 0;
     }
 }
 

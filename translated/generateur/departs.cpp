@@ -1,0 +1,127 @@
+#include "departs.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+#include "opcodes.h"
+
+namespace traducteur {
+
+using cpu65c02::Op;
+using cpu65c02::OPCODES;
+
+Espace charger_espace(const Description& d, const std::vector<uint8_t>& image) {
+    Espace e;
+    for (size_t i = 0; i < image.size() && i < d.taille_image; ++i) {
+        const uint32_t a = d.adresse_image + static_cast<uint32_t>(i);
+        if (a > 0xFFFF) break;
+        e.octet[a] = image[i];
+        e.present[a] = 1;
+    }
+    return e;
+}
+
+Classe classe_de(const Description& d, uint32_t adresse) {
+    for (const Zone& z : d.zones)
+        if (adresse >= z.debut && adresse <= z.fin) return z.classe;
+    return Classe::bus;
+}
+
+uint16_t mot(const Espace& e, uint16_t adresse) {
+    return static_cast<uint16_t>(e.octet[adresse] | e.octet[static_cast<uint16_t>(adresse + 1)] << 8);
+}
+
+std::vector<uint16_t> racines(const Description& d, const Espace& e, const std::vector<uint16_t>& supplement) {
+    std::vector<uint16_t> r;
+    for (uint16_t v : d.vecteurs) r.push_back(mot(e, v));
+    for (uint16_t t : d.tables) r.push_back(mot(e, t));
+    r.insert(r.end(), supplement.begin(), supplement.end());
+    return r;
+}
+
+namespace {
+
+bool traduit(Op op) { return op != Op::brk && op != Op::indefini; }
+
+bool est_depart(const Description& d, const Espace& e, uint32_t a) {
+    if (a < d.traduisible_debut || a > d.traduisible_fin) return false;
+    const auto& o = OPCODES[e.octet[a]];
+    const uint32_t fin = a + o.longueur - 1;
+    if (fin > 0xFFFF || fin > d.traduisible_fin) return false;
+    for (uint32_t b = a; b <= fin; ++b)
+        if (!e.present[b] || classe_de(d, b) != Classe::rom) return false;
+    return traduit(o.op);
+}
+
+}  // namespace
+
+std::vector<uint16_t> fermeture(const Description& d, const Espace& e, const std::vector<uint16_t>& rac) {
+    std::vector<uint8_t> vu(0x10000, 0);
+    std::vector<uint16_t> pile(rac.begin(), rac.end());
+    std::vector<uint16_t> departs;
+    while (!pile.empty()) {
+        const uint16_t a = pile.back();
+        pile.pop_back();
+        if (vu[a]) continue;
+        vu[a] = 1;
+        if (!est_depart(d, e, a)) continue;
+        departs.push_back(a);
+        const auto& o = OPCODES[e.octet[a]];
+        const uint16_t suite = static_cast<uint16_t>(a + o.longueur);
+        switch (o.op) {
+        case Op::branche:
+        case Op::bra:
+            pile.push_back(static_cast<uint16_t>(suite + static_cast<int8_t>(e.octet[a + 1])));
+            break;
+        case Op::bbr:
+        case Op::bbs:
+            pile.push_back(static_cast<uint16_t>(suite + static_cast<int8_t>(e.octet[a + 2])));
+            break;
+        case Op::jsr:
+        case Op::jmp:
+            pile.push_back(mot(e, static_cast<uint16_t>(a + 1)));
+            break;
+        default:
+            break;
+        }
+        switch (o.op) {
+        case Op::jmp: case Op::jmp_ind: case Op::jmp_ind_x: case Op::bra: case Op::rts: case Op::rti:
+            break;
+        default:
+            // An instruction ending at 0xFFFF runs on at 0x0000.
+            pile.push_back(suite);
+        }
+    }
+    std::sort(departs.begin(), departs.end());
+    return departs;
+}
+
+std::vector<int> decouper(size_t n, int k) {
+    std::vector<int> bloc(n);
+    if (n == 0 || k <= 0) return bloc;
+    const size_t s = (n + static_cast<size_t>(k) - 1) / static_cast<size_t>(k);
+    for (size_t j = 0; j < n; ++j) bloc[j] = static_cast<int>(j / s);
+    return bloc;
+}
+
+std::vector<uint16_t> lire_racines(const std::string& texte) {
+    std::vector<uint16_t> r;
+    std::istringstream lignes(texte);
+    std::string ligne;
+    while (std::getline(lignes, ligne)) {
+        std::istringstream mots(ligne);
+        std::string m;
+        if (!(mots >> m)) continue;
+        if (m == "al" && !(mots >> m)) continue;
+        if (m.rfind("0x", 0) == 0 || m.rfind("0X", 0) == 0) m = m.substr(2);
+        else if (!m.empty() && m[0] == '$') m = m.substr(1);
+        char* fin = nullptr;
+        const unsigned long v = std::strtoul(m.c_str(), &fin, 16);
+        if (m.empty() || *fin != '\0' || v > 0xFFFF) continue;
+        r.push_back(static_cast<uint16_t>(v));
+    }
+    return r;
+}
+
+}  // namespace traducteur

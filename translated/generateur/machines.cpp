@@ -1,0 +1,52 @@
+// The machines the translator knows. Each is data: see description.h.
+#include "description.h"
+
+namespace traducteur {
+
+namespace {
+
+Description forte_a() {
+    Description d;
+    d.nom = "forte_a";
+    d.prefixe = "fa_";
+    d.espace = "forte_a";
+    d.entete = "fa_machine.h";
+    d.memoire = "fa_memoire";
+    d.lire = "fa_lire";
+    d.ecrire = "fa_ecrire";
+    d.cpu = "cpu";
+    d.interpreteur = "fa_pas_interprete";
+    d.repli = "fa_repli";
+    d.nb_blocs = 8;
+    d.taille_image = 0x10000;
+    d.adresse_image = 0;
+    d.empreinte_debut = 0x2000;
+    d.empreinte_fin = 0xFFFF;
+    d.zones = {{0x0000, 0x0FFF, Classe::ram, 0}, {0x1000, 0x1FFF, Classe::bus, 0}, {0x2000, 0xFFFF, Classe::rom, 0}};
+    d.traduisible_debut = 0x2000;
+    d.traduisible_fin = 0xFFFF;
+    d.vecteurs = {0xFFFC, 0xFFFE};
+    d.tables = {0x7799, 0x77B7, 0x83EE, 0x83F0, 0x83F2, 0x83F4, 0x83F6, 0x83F8,
+                0xDACF, 0xDAD5, 0xDAD9, 0xDAE7, 0xDAED};
+    d.interruption = Interruption::fenetre_irq;
+    d.tic = "fa_tic";
+    d.debut_fenetre = "fa_debut_irq";
+    d.duree_fenetre = "FA_DUREE_IRQ";
+    d.vecteur_interruption = 0xFFFE;
+    return d;
+}
+
+const std::vector<Description>& toutes() {
+    static const std::vector<Description> liste = {forte_a()};
+    return liste;
+}
+
+}  // namespace
+
+const Description* trouver_description(const std::string& nom) {
+    for (const Description& d : toutes())
+        if (d.nom == nom) return &d;
+    return nullptr;
+}
+
+}  // namespace traducteur
