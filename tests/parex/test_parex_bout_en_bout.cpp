@@ -190,6 +190,75 @@ TEST_F(Module, SetUpFailuresAnswerTheRescueMove) {
     EXPECT_EQ(meilleur(s), secours_de("startpos", {"e2e4", "e7e5"}));
 }
 
+TEST_F(Module, UnreadableOrOverlongFenAnswersNoMove) {
+    demarrer("parex_firmware");
+    const std::string longue = "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w " + std::string(60, 'K') +
+                               " " + std::string(60, '-');
+    const struct {
+        std::string ligne, info;
+    } cas[] = {
+        {"position fen 8/8/8/8/8/8/8/8 w - -", "info string position FEN illisible\n"},
+        {"position fen", "info string position FEN illisible\n"},
+        {longue, "info string position refusee : FEN trop longue\n"},
+    };
+    for (const auto& c : cas) {
+        const uint64_t avant = cpu.cycles;
+        EXPECT_EQ(jouer(c.ligne), c.info + "bestmove 0000\n") << c.ligne;
+        EXPECT_EQ(cpu.cycles, avant);
+    }
+}
+
+// The stand-in patched at the first occurrence of a byte sequence.
+std::string image_retouchee(const char* nom, const std::string& avant, const std::string& apres) {
+    std::string rom = parex_aide::image_firmware(nom);
+    const size_t p = rom.find(avant);
+    EXPECT_NE(p, std::string::npos);
+    if (p != std::string::npos) rom.replace(p, avant.size(), apres);
+    return rom;
+}
+
+// A machine that takes a move without changing its side byte: the set-up
+// fails at that move, without waiting for a reply that cannot come.
+TEST_F(Module, AMoveTheMachineDidNotTakeFailsTheSetUpAtOnce) {
+    const std::string rom = parex_aide::fichier_temporaire("sans_trait.bin");
+    // lda $8B / eor #$10 / sta $8B: the first one flips the side after a move.
+    parex_aide::ecrire_fichier(rom, image_retouchee("parex_firmware", std::string("\xA5\x8B\x49\x10\x85\x8B", 6),
+                                                    std::string("\xA5\x8B\x49\x00\x85\x8B", 6)));
+    coquille::copier_borne(parex_chemin_rom, sizeof parex_chemin_rom, rom.c_str());
+    partie.demarree = 0;
+    ASSERT_EQ(commande("isready"), "readyok\n");
+    const uint64_t avant = cpu.cycles;
+    const std::string s = jouer("position startpos moves e2e4 e7e5");
+    EXPECT_NE(journal().find("coup e2e4 : la machine ne l'a pas pris"), std::string::npos) << journal();
+    EXPECT_NE(s.find("info string partie non remise en place sur la machine\n"), std::string::npos) << s;
+    EXPECT_EQ(meilleur(s), secours_de("startpos", {"e2e4", "e7e5"}));
+    EXPECT_LT(cpu.cycles - avant, 30 * PAREX_HZ);
+    std::remove(rom.c_str());
+}
+
+// A castling whose follow-up lights another square than the rook's: nothing
+// is pressed, the journal says so, and the move stands.
+TEST_F(Module, AnUnexpectedFollowUpSquareIsNotPressed) {
+    const std::string rom = parex_aide::fichier_temporaire("roque_faux.bin");
+    // adc #3 / sta mv_x1: the king side rook's from square becomes the king's to square.
+    std::string image = image_retouchee("parex_firmware", std::string("\x69\x03\x85\x1D", 4),
+                                        std::string("\x69\x02\x85\x1D", 4));
+    image.replace(0x7100, 4, std::string("\x00\x3C\x3E\x00", 4));  // ply 0: e8g8
+    parex_aide::ecrire_fichier(rom, image);
+    coquille::copier_borne(parex_chemin_rom, sizeof parex_chemin_rom, rom.c_str());
+    partie.demarree = 0;
+    ASSERT_EQ(commande("isready"), "readyok\n");
+    const std::string s = jouer("position fen r3k2r/ppp2ppp/8/8/8/8/PPP2PPP/R3K2R b KQkq - 0 1");
+    EXPECT_EQ(meilleur(s), "e8g8") << s;
+    const std::string j = journal();
+    EXPECT_NE(j.find("demande attendue (roque / prise en passant) absente\n"), std::string::npos) << j;
+    EXPECT_NE(j.find("  diodes suite : rangees fixes 80, colonnes fixes 40"), std::string::npos) << j;
+    // Still showing the follow-up: g8 was never pressed.
+    EXPECT_EQ(parex_memoire[0x0019], 6);
+    EXPECT_EQ(parex_memoire[0x001A], 2);
+    std::remove(rom.c_str());
+}
+
 // A machine that blinks for ever after MOVE: CLEAR at most five times, then
 // the rescue move (the loop used to start over for ever).
 TEST_F(Module, BlinkingAfterMoveEndsTheGoAfterFiveClears) {
