@@ -41,7 +41,8 @@ void demarrer_module(Machine& m) {
 
 int module_main(Machine& m) {
     demarrer_module(m);
-    static char ligne[coquille::TAILLE_LIGNE];
+    // Each module's loop runs on a thread of its own: nothing here may be static.
+    char ligne[coquille::TAILLE_LIGNE];
     for (;;) {
         m.coquille->depiler_commande(ligne);
         if (!commande(m, ligne)) return 0;
@@ -50,7 +51,7 @@ int module_main(Machine& m) {
 
 int commande(Machine& m, char* ligne) {
     // One word more than a line may hold, so that the reader sees it has too many.
-    static char* mots[MAX_MOTS + 1];
+    char* mots[MAX_MOTS + 1];
     const int n = coquille::decouper_mots(ligne, mots, MAX_MOTS + 1);
     if (n == 0) return 1;
     coquille::Coquille& c = *m.coquille;

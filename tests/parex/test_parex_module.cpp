@@ -3,7 +3,10 @@
 // the throttle's arithmetic.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "parex.h"
@@ -183,6 +186,28 @@ TEST(ParexRythme, ThrottleSleepsTheLeadAboveTwoMilliseconds) {
     EXPECT_EQ(couche::sommeil_frein(0, 14 - 10, 0, 1e9), 0);
     // Never past the go's deadline, however small the factor.
     EXPECT_EQ(couche::sommeil_frein(0.001, 4, 0, 0.25), 250);
+}
+
+// The three modules' loops run at once on their own threads: one module's
+// words must never be another's.
+TEST(ParexCouche, ModulesReadTheirCommandLinesApart) {
+    static couche::PositionRecue autre;
+    couche::Machine seconde = machine_parex;
+    seconde.recue = &autre;
+    std::atomic<int> fautes{0};
+    auto boucle = [&fautes](couche::Machine* m, const char* ligne, int coups) {
+        for (int i = 0; i < 20000; ++i) {
+            char copie[128];
+            std::snprintf(copie, sizeof copie, "%s", ligne);
+            couche::commande(*m, copie);
+            if (m->recue->nb_coups != coups) ++fautes;
+        }
+    };
+    std::thread a(boucle, &machine_parex, "position startpos moves e2e4", 1);
+    std::thread b(boucle, &seconde, "position startpos moves d2d4 d7d5 c2c4 e7e6 b1c3 g8f6 c1g5", 7);
+    a.join();
+    b.join();
+    EXPECT_EQ(fautes, 0);
 }
 
 }  // namespace
