@@ -307,3 +307,61 @@ TEST_F(Mm4BoutEnBout, DeadlineStopsALongSetUpWhichTheNextGoResumes) {
     EXPECT_EQ(cache_instantanes.nb, 50);
     machine_suit_partie();
 }
+
+TEST_F(Mm4BoutEnBout, IdentityAndAnswersWithoutAMachine) {
+    EXPECT_EQ(commande("uci"),
+              "id name Mephisto MM IV KJ UCI\n"
+              "id author Bram Tellerup / Hegener + Glaser (1987)\n"
+              "option name Vitesse type spin default 0 min 0 max 100000\n"
+              "uciok\n");
+    // No image: the built-in one is missing (unless this build has it), or a file too short.
+    const std::string court = std::string(P_tmpdir) + "/mm4_court_" + std::to_string(plateforme::id_processus());
+    FILE* f = std::fopen(court.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(std::string(32767, '\xEA').data(), 1, 32767, f);
+    std::fclose(f);
+    struct Cas {
+        std::string chemin, raison;
+    } cas[] = {{court, "ROM illisible : " + court}, {"", "ROM illisible : roms/mm4.bin"}};
+    for (const Cas& c : cas) {
+        if (c.chemin.empty() && mm4_rom) continue;
+        coquille::copier_borne(chemin_rom, sizeof chemin_rom, c.chemin.c_str());
+        partie.demarree = 0;
+        const uint64_t cycles = cpu.cycles;
+        EXPECT_EQ(commande("isready"), "info string " + c.raison + "\ninfo string pas de ROM utilisable : " + c.raison +
+                                           "\nreadyok\n");
+        EXPECT_EQ(cpu.cycles, cycles);  // nothing ran
+        commande("position startpos moves e2e4");
+        const std::string s = commande("go movetime 200");
+        EXPECT_EQ(meilleur(s), premier_legal("position startpos moves e2e4")) << s;
+        EXPECT_NE(s.find("info string pas de ROM utilisable : " + c.raison), std::string::npos) << s;
+        EXPECT_NE(s.find("info string coup de secours (premier coup legal) : la machine n'a pas repondu"),
+                  std::string::npos);
+    }
+    std::remove(court.c_str());
+    // Positions that get no move, with or without a machine (the power-on is tried at each go).
+    struct Sans {
+        const char* position;
+        const char* avis;
+    } const sans[] = {
+        {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "info string position FEN illisible\n"},
+        {"position fen 4k3/8/8/8/8/8/8/4K2X w - - moves e1e2", "info string position FEN illisible\n"},
+        {"position startpos moves e2e5", ""},
+        {"position startpos moves f2f3 e7e5 g2g4 d8h4", ""},
+    };
+    for (const Sans& c : sans) {
+        commande(c.position);
+        const std::string g = commande("go movetime 200");
+        const std::string fin = std::string(c.avis) + "bestmove 0000\n";
+        ASSERT_GE(g.size(), fin.size()) << c.position;
+        EXPECT_EQ(g.substr(g.size() - fin.size()), fin) << c.position;
+        EXPECT_EQ(g.find("coup de secours"), std::string::npos) << c.position;
+    }
+}
+
+TEST_F(Mm4BoutEnBout, PromotionWithoutItsPageIsAQueen) {
+    demarrer("mm4_firmware_no_promo_page", {{0xFF, "a7", "a8", 3}});
+    commande("position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1");
+    const std::string s = commande("go movetime 400");
+    EXPECT_EQ(meilleur(s), "a7a8q") << s << mm4_aide::journal();
+}

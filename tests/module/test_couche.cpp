@@ -166,3 +166,30 @@ TEST(CoucheBudget, GoWords) {
         EXPECT_NEAR(couche::calculer_budget(mots, n, c.blanc), c.attendu, 1e-6) << c.mots;
     }
 }
+
+TEST(CoucheRom, IdentityTestAgainstTheTranslatedImage) {
+    static coquille::Coquille c;
+    FILE* sortie = std::tmpfile();
+    c.flux_sortie = sortie;
+    char chemin[coquille::TAILLE_CHEMIN] = "";
+    char sans_rom[couche::TAILLE_SANS_ROM] = "";
+    couche::Machine m{};
+    m.coquille = &c;
+    m.chemin_rom = chemin;
+    m.sans_rom = sans_rom;
+    m.variable_rom = "MM4_ROM";
+    EXPECT_EQ(couche::verifier_rom(m, 0x1234, 1, 0x1234, "mm4.bin attendu : MM IV v7.10"), 1);
+    EXPECT_STREQ(sans_rom, "");
+    EXPECT_EQ(couche::verifier_rom(m, 0x1235, 1, 0x1234, "mm4.bin attendu : MM IV v7.10"), 0);
+    EXPECT_STREQ(sans_rom, "ROM differente de celle qui a ete traduite : image integree");
+    // Without a translation any image runs.
+    sans_rom[0] = '\0';
+    EXPECT_EQ(couche::verifier_rom(m, 0x1235, 0, 0x1234, "x"), 1);
+    std::fflush(sortie);
+    std::rewind(sortie);
+    char ligne[256] = "";
+    ASSERT_NE(std::fgets(ligne, sizeof ligne, sortie), nullptr);
+    EXPECT_STREQ(ligne, "info string ROM differente de celle qui a ete traduite (mm4.bin attendu : MM IV v7.10)\n");
+    EXPECT_EQ(std::fgets(ligne, sizeof ligne, sortie), nullptr);
+    std::fclose(sortie);
+}
