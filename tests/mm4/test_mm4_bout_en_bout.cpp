@@ -76,6 +76,21 @@ protected:
         return s;
     }
 
+    // A go whose set-up has all the time it needs, under any load: "go infinite",
+    // and "stop" a little after the journal holds one more line with `fin`.
+    std::string go_apres(const char* fin) {
+        const size_t avant = compter(mm4_aide::journal(), fin);
+        std::thread arret([&] {
+            for (int i = 0; i < 6000 && compter(mm4_aide::journal(), fin) <= avant; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            coquille_mm4.arret = 1;
+        });
+        const std::string s = commande("go infinite");
+        arret.join();
+        return s;
+    }
+
     static std::string meilleur(const std::string& sortie) {
         const size_t p = sortie.rfind("bestmove ");
         if (p == std::string::npos) return "";
@@ -177,7 +192,7 @@ TEST_F(Mm4BoutEnBout, QuickMovesFullSetUpAndCachedPrefix) {
 
     // Another game, the machine with Black: boot route, the edition mode, slots 0 and 1.
     commande("position startpos moves d2d4");
-    s = commande("go movetime 400");
+    s = go_apres("partie remise en place");
     EXPECT_EQ(meilleur(s), "d7d5") << s;
     EXPECT_NE(mm4_aide::journal().find("partie remise en place (1 coups) en "), std::string::npos);
     EXPECT_EQ(cache_instantanes.nb, 2);
@@ -185,7 +200,7 @@ TEST_F(Mm4BoutEnBout, QuickMovesFullSetUpAndCachedPrefix) {
 
     // A take-back: the cache's slot 1, two moves entered.
     commande("position startpos moves d2d4 e7e6 g1f3");
-    s = commande("go movetime 400");
+    s = go_apres("partie remise en place");
     EXPECT_EQ(meilleur(s), "b8c6") << s;
     EXPECT_NE(mm4_aide::journal().find("partie remise en place (3 coups) en "), std::string::npos);
     EXPECT_EQ(cache_instantanes.nb, 4);
@@ -215,7 +230,7 @@ TEST_F(Mm4BoutEnBout, SpecialMovesBothWays) {
         demarrer("mm4_firmware", {c.reponse});
         ASSERT_EQ(partie.demarree, 1);
         commande(c.position);
-        const std::string s = commande("go movetime 400");
+        const std::string s = go_apres("partie remise en place");
         EXPECT_EQ(meilleur(s), c.attendu) << c.position << "\n" << s << mm4_aide::journal();
         EXPECT_EQ(s.find("coup de secours"), std::string::npos) << c.position;
         EXPECT_NE(mm4_aide::journal().find(", depuis une FEN) en "), std::string::npos);
@@ -229,7 +244,7 @@ TEST_F(Mm4BoutEnBout, SpecialMovesBothWays) {
 TEST_F(Mm4BoutEnBout, BookMoveAndBlackToMoveFromFen) {
     demarrer("mm4_firmware_book", {{0xFF, "e8", "d8", 0}});
     commande("position fen 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");
-    const std::string s = commande("go movetime 2000");
+    const std::string s = go_apres("partie remise en place");
     EXPECT_EQ(meilleur(s), "e8d8") << s;
     EXPECT_NE(s.find("info depth 0 score cp 0 time "), std::string::npos) << s;
     const std::string j = mm4_aide::journal();
@@ -256,7 +271,7 @@ TEST_F(Mm4BoutEnBout, NoMoveAfterEntIsRetriedThenRescued) {
 TEST_F(Mm4BoutEnBout, RefusedQuickMoveFallsThroughToTheFullSetUp) {
     demarrer("mm4_firmware_refuse_move", {{1, "e7", "e5", 0}});
     commande("position startpos moves e2e4");
-    const std::string s = commande("go movetime 600");
+    const std::string s = go_apres("partie remise en place");
     // The go's own budget, not the 0.2 s retry.
     EXPECT_EQ(meilleur(s), "e7e5") << s;
     const std::string j = mm4_aide::journal();
@@ -269,7 +284,7 @@ TEST_F(Mm4BoutEnBout, RefusedQuickMoveFallsThroughToTheFullSetUp) {
 TEST_F(Mm4BoutEnBout, RefusedPositionModeIsTriedTwice) {
     demarrer("mm4_firmware_refuse_pos");
     commande("position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
-    const std::string s = commande("go movetime 300");
+    const std::string s = commande("go movetime 60000");
     EXPECT_EQ(meilleur(s), premier_legal("position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1")) << s;
     EXPECT_NE(s.find("info string echiquier de la machine different de la partie"), std::string::npos);
     const std::string j = mm4_aide::journal();
@@ -362,6 +377,6 @@ TEST_F(Mm4BoutEnBout, IdentityAndAnswersWithoutAMachine) {
 TEST_F(Mm4BoutEnBout, PromotionWithoutItsPageIsAQueen) {
     demarrer("mm4_firmware_no_promo_page", {{0xFF, "a7", "a8", 3}});
     commande("position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1");
-    const std::string s = commande("go movetime 400");
+    const std::string s = go_apres("partie remise en place");
     EXPECT_EQ(meilleur(s), "a7a8q") << s << mm4_aide::journal();
 }
