@@ -321,6 +321,20 @@ TEST_F(Mm4BoutEnBout, DeadlineStopsALongSetUpWhichTheNextGoResumes) {
     EXPECT_NE(mm4_aide::journal().find("partie remise en place (49 coups) en "), std::string::npos);
     EXPECT_EQ(cache_instantanes.nb, 50);
     machine_suit_partie();
+
+    // "stop" during the set-up of another line: the rescue move at once.
+    std::string autre = "position startpos moves";
+    for (int i = 0; i < 12; ++i) autre += " b1c3 b8c6 c3b1 c6b8";
+    commande(autre);
+    std::thread stop([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        coquille_mm4.arret = 1;
+    });
+    s = commande("go infinite");
+    stop.join();
+    EXPECT_EQ(meilleur(s), premier_legal(autre)) << s;
+    EXPECT_NE(mm4_aide::journal().find("mise en place interrompue (stop)"), std::string::npos);
+    EXPECT_EQ(partie.en_place, 0);
 }
 
 TEST_F(Mm4BoutEnBout, IdentityAndAnswersWithoutAMachine) {
