@@ -104,7 +104,9 @@ int parex_convertir_score(unsigned mot, int32_t* cp);
 // Depth, score and variation from RAM, the variation played from pos; 0 when no report.
 int parex_lire_rapport(const regles::Echiquier& pos, RapportRecherche& r);
 
-// MOVE presses and CLEAR presses at announcements after which a go gives up.
+// After MOVE a go gives up past 5 CLEAR presses at announcements, or past
+// 120 machine seconds and 2 real seconds both; a preparation lasts at most
+// 300 machine seconds.
 constexpr int PAREX_MAX_CLEAR = 5;
 constexpr double PAREX_ATTENTE_MACHINE = 120;
 constexpr double PAREX_ATTENTE_REELLE = 2;
