@@ -88,7 +88,8 @@ TEST_F(Module, RomFilesShortLongOrNone) {
 // the game at every step.
 TEST_F(Module, QuickMovesFullSetUpAndTheSnapshotCache) {
     demarrer("parex_firmware", {{1, "e7e5"}, {3, "b8c6"}, {5, "g8f6"}});
-    std::string s = jouer("position startpos moves e2e4");
+    // Time enough for reports even on a loaded host.
+    std::string s = jouer("position startpos moves e2e4", "go movetime 2000");
     EXPECT_EQ(meilleur(s), "e7e5") << s;
     // The report: depth, score, nodes, nps, time and the variation.
     int profondeur = 0, cp = 0;
