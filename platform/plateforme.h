@@ -32,6 +32,8 @@ const char* lire_env(const char* nom);
 // Copies both texts; 1 on success. On Windows an empty value removes the
 // variable (the runtime keeps no empty ones).
 int ecrire_env(const char* nom, const char* valeur);
+// Removes the variable; 1 on success.
+int effacer_env(const char* nom);
 
 // Monotonic clock in seconds.
 double horloge();

@@ -42,6 +42,8 @@ const char* lire_env(const char* nom) { return getenv(nom); }
 
 int ecrire_env(const char* nom, const char* valeur) { return setenv(nom, valeur, 1) == 0 ? 1 : 0; }
 
+int effacer_env(const char* nom) { return unsetenv(nom) == 0 ? 1 : 0; }
+
 double horloge()
 {
     timespec t;

@@ -34,6 +34,8 @@ const char* lire_env(const char* nom) { return getenv(nom); }
 
 int ecrire_env(const char* nom, const char* valeur) { return _putenv_s(nom, valeur) == 0 ? 1 : 0; }
 
+int effacer_env(const char* nom) { return _putenv_s(nom, "") == 0 ? 1 : 0; }
+
 double horloge()
 {
     // Read once, under the runtime's guard for local statics: several threads

@@ -52,4 +52,10 @@ void tuer_processus(Processus* p);
 // 1 while the child runs.
 int processus_vivant(Processus* p);
 
+// Kills a process known only by its id, as a crash or a user would end it
+// (for tests of what survives it); 1 when it was signalled.
+int tuer_par_id(long id);
+// 1 while a process of that id exists (on POSIX, an unreaped one too).
+int processus_existe(long id);
+
 }  // namespace plateforme

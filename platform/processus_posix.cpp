@@ -254,4 +254,8 @@ int processus_vivant(Processus* p)
     return info.si_pid == 0 ? 1 : 0;
 }
 
+int tuer_par_id(long id) { return id > 0 && kill(static_cast<pid_t>(id), SIGKILL) == 0 ? 1 : 0; }
+
+int processus_existe(long id) { return id > 0 && kill(static_cast<pid_t>(id), 0) == 0 ? 1 : 0; }
+
 }  // namespace plateforme

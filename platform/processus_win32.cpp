@@ -238,4 +238,24 @@ int processus_vivant(Processus* p)
     return WaitForSingleObject(reinterpret_cast<HANDLE>(p->poignee), 0) == WAIT_TIMEOUT ? 1 : 0;
 }
 
+int tuer_par_id(long id)
+{
+    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (!h) return 0;
+    BOOL ok = TerminateProcess(h, 1);
+    WaitForSingleObject(h, 5000);
+    CloseHandle(h);
+    return ok ? 1 : 0;
+}
+
+int processus_existe(long id)
+{
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (!h) return 0;
+    DWORD code = 0;
+    BOOL ok = GetExitCodeProcess(h, &code);
+    CloseHandle(h);
+    return ok && code == STILL_ACTIVE ? 1 : 0;
+}
+
 }  // namespace plateforme

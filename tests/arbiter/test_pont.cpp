@@ -1,11 +1,11 @@
 // The arbiter bridge against the real engine (Debian's stockfish) and, for
-// the failure paths and the exact lines sent, against faux_moteur.sh.
+// the failure paths and the exact lines sent, against the stand-in engine
+// faux_moteur (on POSIX and Windows alike).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,17 +14,34 @@
 #include <thread>
 #include <vector>
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include "arbitre.h"
 #include "arbitre_test.h"
+#include "plateforme.h"
 #include "processus.h"
 #include "regles.h"
 
 namespace {
 
-const char FAUX[] = FAUX_MOTEUR;
+// The test build names it; the Windows build puts it beside this program.
+std::string chemin_faux()
+{
+#ifdef FAUX_MOTEUR
+    return FAUX_MOTEUR;
+#else
+    char exe[4096];
+    plateforme::chemin_executable(exe, sizeof exe);
+    std::string d = exe;
+    size_t p = d.find_last_of(plateforme::SEPARATEURS_CHEMIN);
+    if (p == std::string::npos) return std::string("faux_moteur") + plateforme::SUFFIXE_EXECUTABLE;
+    return d.substr(0, p + 1) + "faux_moteur" + plateforme::SUFFIXE_EXECUTABLE;
+#endif
+}
+
+const std::string FAUX = chemin_faux();
+// Windows keeps no empty variables; under wine, processes start slowly.
+const bool SOUS_WINDOWS = plateforme::SUFFIXE_EXECUTABLE[0] != 0;
+
+void mettre(const char* nom, const std::string& valeur) { plateforme::ecrire_env(nom, valeur.c_str()); }
 const char DEPART[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 struct Reponse {
@@ -70,12 +87,17 @@ protected:
     void SetUp() override
     {
         for (const char* v : {"TALMERE_STOCKFISH", "TALMERE_RESEAUX", "FAUX_JOURNAL", "FAUX_REPONSE", "FAUX_VERIF",
-                              "FAUX_STOP", "FAUX_UCI", "FAUX_CRLF", "FAUX_MORT_RESEAU"})
-            unsetenv(v);
+                              "FAUX_STOP", "FAUX_UCI", "FAUX_CRLF", "FAUX_MORT_RESEAU", "FAUX_QUITTE", "FAUX_ERREUR"})
+            plateforme::effacer_env(v);
         arbitre::sf_oublier_pour_tests();
-        char modele[] = "/tmp/talmere_arbitre_XXXXXX";
-        ASSERT_NE(mkdtemp(modele), nullptr);
-        dossier_ = modele;
+        static int numero = 0;
+        std::filesystem::path d = std::filesystem::temp_directory_path() /
+                                  ("talmere_arbitre_" + std::to_string(plateforme::id_processus()) + "_" +
+                                   std::to_string(++numero));
+        std::error_code ec;
+        std::filesystem::remove_all(d, ec);
+        ASSERT_TRUE(std::filesystem::create_directories(d));
+        dossier_ = d.string();
         journal_ = dossier_ + "/recu.txt";
     }
     void TearDown() override
@@ -97,8 +119,8 @@ protected:
     // The fake engine, logging what it reads.
     void faux()
     {
-        setenv("TALMERE_STOCKFISH", FAUX, 1);
-        setenv("FAUX_JOURNAL", journal_.c_str(), 1);
+        mettre("TALMERE_STOCKFISH", FAUX);
+        mettre("FAUX_JOURNAL", journal_);
     }
 
     // Lines the fake engine read (its "#" notes left out).
@@ -123,6 +145,8 @@ protected:
     void SetUp() override
     {
         ArbitrePont::SetUp();
+        // Only Debian's engine is run here.
+        if (plateforme::SUFFIXE_EXECUTABLE[0]) GTEST_SKIP() << "no real engine on Windows";
         char t[4096];
         if (!plateforme::fichier_executable("/usr/games/stockfish") && !plateforme::trouver_dans_path("stockfish", t, sizeof t))
             GTEST_SKIP() << "stockfish is not installed";
@@ -230,7 +254,7 @@ TEST_F(ArbitreReel, MoteurParDefautUnSeulEtSansDescripteursEnTrop)
 TEST_F(ArbitreReel, ReseauxIntrouvablesSignalesPuisRecherches)
 {
     std::string absent = dossier_ + "/absent";
-    setenv("TALMERE_RESEAUX", absent.c_str(), 1);
+    mettre("TALMERE_RESEAUX", absent);
     std::string texte;
     ASSERT_EQ(demarrer(&texte), 0);
     EXPECT_NE(texte.find("ERROR"), std::string::npos) << texte;
@@ -263,7 +287,7 @@ TEST_F(ArbitreReel, MoteurTueEnPleineRecherchePuisRemplace)
     ASSERT_GT(id, 0);
     std::thread tueur([id] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        kill(static_cast<pid_t>(id), SIGKILL);
+        plateforme::tuer_par_id(id);
     });
     Reponse r = chercher(nullptr, nullptr, nullptr, 2000);
     tueur.join();
@@ -296,18 +320,21 @@ TEST_F(ArbitreReel, FenQuiFaitTomberLeMoteur)
 TEST_F(ArbitrePont, EchecsDeDemarrage)
 {
     struct Cas {
-        const char* moteur;
-        const char* raison;
+        std::string moteur;
+        std::string raison;
+        const char* quitte;  // FAUX_QUITTE
     } const cas[] = {
-        {"/nonexistent/stockfish", "impossible de lancer /nonexistent/stockfish"},
-        {"/tmp", "impossible de lancer /tmp"},
-        {"/bin/true", "/bin/true ne repond pas a uci"},
-        {"", "impossible de lancer"},
+        {"/nonexistent/stockfish", "impossible de lancer /nonexistent/stockfish", "0"},
+        {dossier_, "impossible de lancer " + dossier_, "0"},
+        {FAUX, FAUX + " ne repond pas a uci", "1"},
+        {"", "impossible de lancer", "0"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.moteur);
         arbitre::sf_oublier_pour_tests();
-        setenv("TALMERE_STOCKFISH", c.moteur, 1);
+        if (c.moteur.empty() && SOUS_WINDOWS) continue;
+        mettre("TALMERE_STOCKFISH", c.moteur);
+        mettre("FAUX_QUITTE", c.quitte);
         std::string texte;
         EXPECT_EQ(demarrer(&texte), 0);
         EXPECT_NE(texte.find(c.raison), std::string::npos) << texte;
@@ -354,8 +381,8 @@ TEST_F(ArbitrePont, RapportsDuMoteur)
             SCOPED_TRACE(std::string(c.nom) + (crlf[0] == '1' ? " (CR LF)" : ""));
             arbitre::sf_oublier_pour_tests();
             faux();
-            setenv("FAUX_CRLF", crlf, 1);
-            setenv("FAUX_REPONSE", c.reponse, 1);
+            mettre("FAUX_CRLF", crlf);
+            mettre("FAUX_REPONSE", c.reponse);
             ASSERT_EQ(demarrer(), 1);
             Reponse r = chercher(nullptr, nullptr, nullptr, 50);
             EXPECT_EQ(r.resultat, c.resultat);
@@ -449,8 +476,9 @@ TEST_F(ArbitrePont, ReglagesEtReseauxEnvoyes)
         arbitre::sf_oublier_pour_tests();
         effacer_journal();
         faux();
-        if (c.reseaux) setenv("TALMERE_RESEAUX", c.reseaux, 1);
-        else unsetenv("TALMERE_RESEAUX");
+        if (c.reseaux && !c.reseaux[0] && SOUS_WINDOWS) continue;
+        if (c.reseaux) mettre("TALMERE_RESEAUX", c.reseaux);
+        else plateforme::effacer_env("TALMERE_RESEAUX");
         std::string texte;
         EXPECT_EQ(demarrer(&texte), c.resultat);
         EXPECT_EQ(texte.rfind(c.texte, 0), 0u) << texte;
@@ -487,7 +515,7 @@ TEST_F(ArbitrePont, TailleDeHashHorsBornesNonEnvoyee)
 TEST_F(ArbitrePont, ErreurSignaleeParUnMoteurQuiResteDebout)
 {
     faux();
-    setenv("FAUX_VERIF", "info string NNUE evaluation using x|info string ERROR: reseau casse|bestmove e2e4", 1);
+    mettre("FAUX_VERIF", "info string NNUE evaluation using x|info string ERROR: reseau casse|bestmove e2e4");
     std::string texte;
     EXPECT_EQ(demarrer(&texte), 0);
     EXPECT_EQ(texte, "NNUE evaluation using x | ERROR: reseau casse");
@@ -499,12 +527,12 @@ TEST_F(ArbitrePont, ErreurSignaleeParUnMoteurQuiResteDebout)
 TEST_F(ArbitrePont, MoteurMortSurSesReseauxRelanceSansEux)
 {
     faux();
-    setenv("FAUX_MORT_RESEAU", "1", 1);
-    setenv("TALMERE_RESEAUX", "/opt/r", 1);
+    mettre("FAUX_MORT_RESEAU", "1");
+    mettre("TALMERE_RESEAUX", "/opt/r");
     std::string texte;
     EXPECT_EQ(demarrer(&texte), 0);
     EXPECT_EQ(texte, "ERROR: The network file was not loaded successfully. | ERROR: The engine will be terminated now. | " +
-                         std::string(FAUX) + " ne repond pas a isready");
+                         FAUX + " ne repond pas a isready");
     EXPECT_EQ(chercher(nullptr, nullptr, nullptr, 50).resultat, 1);
     std::vector<std::string> l = recues();
     ASSERT_GE(l.size(), 9u);
@@ -518,7 +546,7 @@ TEST_F(ArbitrePont, MoteurMortSurSesReseauxRelanceSansEux)
 TEST_F(ArbitrePont, MoteurQuiNeRepondPlus)
 {
     faux();
-    setenv("FAUX_REPONSE", "", 1);
+    mettre("FAUX_REPONSE", "info string rien");
     ASSERT_EQ(demarrer(), 1);
     long id = arbitre::sf_id_moteur_pour_tests();
     Reponse r = chercher(nullptr, nullptr, nullptr, 100);
@@ -531,7 +559,7 @@ TEST_F(ArbitrePont, MoteurQuiNeRepondPlus)
     ASSERT_FALSE(l.empty());
     EXPECT_EQ(l.back(), "stop");
     EXPECT_EQ(arbitre::sf_id_moteur_pour_tests(), 0);
-    EXPECT_NE(kill(static_cast<pid_t>(id), 0), 0) << "the engine was killed and reaped";
+    EXPECT_FALSE(plateforme::processus_existe(id)) << "the engine was killed and reaped";
 }
 
 // An engine that stops answering "uci" when it is started again: each query
@@ -543,9 +571,9 @@ TEST_F(ArbitrePont, MoteurQuiNeRedemarrePlusEssayeDeLoinEnLoin)
     ASSERT_EQ(demarrer(), 1);
     char texte[600];
     EXPECT_EQ(arbitre::sf_incident(texte, sizeof texte), 0);
-    setenv("FAUX_UCI", "0", 1);
+    mettre("FAUX_UCI", "0");
     effacer_journal();
-    kill(static_cast<pid_t>(arbitre::sf_id_moteur_pour_tests()), SIGKILL);
+    plateforme::tuer_par_id(arbitre::sf_id_moteur_pour_tests());
     std::vector<int> essais;
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
@@ -562,7 +590,7 @@ TEST_F(ArbitrePont, MoteurQuiNeRedemarrePlusEssayeDeLoinEnLoin)
         }
     }
     EXPECT_EQ(essais, (std::vector<int>{0, 2, 5}));
-    unsetenv("FAUX_UCI");
+    plateforme::effacer_env("FAUX_UCI");
     for (int i = 0; i < 4; ++i) chercher(nullptr, nullptr, nullptr, 300);
     EXPECT_EQ(chercher(nullptr, nullptr, nullptr, 300).resultat, 1);
     EXPECT_EQ(arbitre::sf_incident(texte, sizeof texte), 0);
@@ -571,8 +599,8 @@ TEST_F(ArbitrePont, MoteurQuiNeRedemarrePlusEssayeDeLoinEnLoin)
 TEST_F(ArbitrePont, CoupDonneSeulementApresStop)
 {
     faux();
-    setenv("FAUX_REPONSE", "", 1);
-    setenv("FAUX_STOP", "info depth 3 score cp 7 pv a2a3|bestmove a2a3", 1);
+    mettre("FAUX_REPONSE", "info string rien");
+    mettre("FAUX_STOP", "info depth 3 score cp 7 pv a2a3|bestmove a2a3");
     ASSERT_EQ(demarrer(), 1);
     long id = arbitre::sf_id_moteur_pour_tests();
     Reponse r = chercher(nullptr, nullptr, nullptr, 100);
@@ -582,6 +610,7 @@ TEST_F(ArbitrePont, CoupDonneSeulementApresStop)
     EXPECT_EQ(arbitre::sf_id_moteur_pour_tests(), id);
 }
 
+#ifdef __linux__
 // Descriptors open in this process, and children of ours left as zombies.
 size_t descripteurs_ouverts()
 {
@@ -604,43 +633,55 @@ int zombies_a_nous()
         if (p == std::string::npos) continue;
         char etat = 0;
         long parent = 0;
-        if (std::sscanf(ligne.c_str() + p + 1, " %c %ld", &etat, &parent) == 2 && etat == 'Z' && parent == getpid()) ++n;
+        if (std::sscanf(ligne.c_str() + p + 1, " %c %ld", &etat, &parent) == 2 && etat == 'Z' &&
+            parent == plateforme::id_processus())
+            ++n;
     }
     return n;
 }
+#endif
 
 TEST_F(ArbitrePont, RelancesSansFuiteNiZombie)
 {
     faux();
     ASSERT_EQ(demarrer(), 1);
     ASSERT_EQ(chercher(nullptr, nullptr, nullptr, 10).resultat, 1);
+#ifdef __linux__
     const size_t avant = descripteurs_ouverts();
-    for (int i = 0; i < 50; ++i) {
+#endif
+    // Processes start slowly under wine: fewer rounds, and queries long enough
+    // to hold a start.
+    const int tours = SOUS_WINDOWS ? 5 : 50;
+    const int32_t ms = SOUS_WINDOWS ? 3000 : 10;
+    for (int i = 0; i < tours; ++i) {
         SCOPED_TRACE(i);
         long id = arbitre::sf_id_moteur_pour_tests();
         ASSERT_GT(id, 0);
-        kill(static_cast<pid_t>(id), SIGKILL);
+        plateforme::tuer_par_id(id);
         // Every other time the engine may still look alive when the query begins.
         if (i % 2 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        Reponse r = chercher(nullptr, nullptr, "d2d4", 10);
+        Reponse r = chercher(nullptr, nullptr, "d2d4", ms);
         ASSERT_EQ(r.resultat, 1);
         ASSERT_NE(arbitre::sf_id_moteur_pour_tests(), id);
     }
+#ifdef __linux__
     EXPECT_EQ(descripteurs_ouverts(), avant);
     EXPECT_EQ(zombies_a_nous(), 0);
     arbitre::sf_oublier_pour_tests();
     EXPECT_EQ(descripteurs_ouverts(), avant - 2) << "the engine's two pipes are closed";
     EXPECT_EQ(zombies_a_nous(), 0);
+#endif
 }
 
 TEST_F(ArbitrePont, MoteurACoteDuProgrammeLanceDansSonDossier)
 {
-    std::filesystem::create_symlink(FAUX, dossier_ + "/stockfish");
-    setenv("FAUX_JOURNAL", journal_.c_str(), 1);
+    std::filesystem::copy_file(FAUX, dossier_ + "/stockfish" + plateforme::SUFFIXE_EXECUTABLE);
+    mettre("FAUX_JOURNAL", journal_);
     ASSERT_EQ(demarrer(nullptr, (dossier_ + "/talmere").c_str()), 1);
     std::vector<std::string> notes = recues(true);
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0], "# dossier " + dossier_);
+    ASSERT_EQ(notes[0].rfind("# dossier ", 0), 0u);
+    EXPECT_TRUE(std::filesystem::equivalent(notes[0].substr(10), dossier_)) << notes[0];
     EXPECT_EQ(recues().at(0), "uci");
 }
 
