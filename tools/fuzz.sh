@@ -28,8 +28,10 @@ graine fuzz_position_go infini 'startpos\ninfinite'
 graine fuzz_options vitesse 'Vitesse value x20'
 graine fuzz_options cible 'TempsCible value 30'
 graine fuzz_lignes go '\011go wtime 2000 btime 2000\nisready   \n'
-graine fuzz_position_fa fen 'fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1 moves e7e5'
-graine fuzz_position_fa moves 'startpos moves e2e4 e7e5'
+graine fuzz_position_module fen 'fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1 moves e7e5'
+graine fuzz_position_module moves 'startpos moves e2e4 e7e5'
+graine fuzz_position_module ep 'fen 4k2K/4p3/3n4/3Pp3/8/8/8/8 w - e6 0 1'
+graine fuzz_position_module sans 'moves e2e4'
 
 # A small quarantine keeps the memory of long runs in bounds.
 export ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64:abort_on_error=1
@@ -42,14 +44,14 @@ lancer() {
 }
 rm -f "$corpus/echecs"
 n=0
-for h in fuzz_fen fuzz_trouver_coup fuzz_position_go fuzz_options fuzz_lignes fuzz_position_fa; do
+for h in fuzz_fen fuzz_trouver_coup fuzz_position_go fuzz_options fuzz_lignes fuzz_position_module; do
     [ -x "$build/fuzz/$h" ] || continue
     lancer "$h" &
     n=$((n + 1))
     [ $((n % 3)) -ne 0 ] || wait
 done
 wait
-for h in fuzz_fen fuzz_trouver_coup fuzz_position_go fuzz_options fuzz_lignes fuzz_position_fa; do
+for h in fuzz_fen fuzz_trouver_coup fuzz_position_go fuzz_options fuzz_lignes fuzz_position_module; do
     [ -f "$corpus/$h.log" ] || continue
     echo "$h : $(grep -E '^stat::number_of_executed_units' "$corpus/$h.log" | awk '{print $2}') essais"
 done
