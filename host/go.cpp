@@ -98,6 +98,29 @@ void vider_reponses(int* a_demander, int* k)
     }
 }
 
+double tranche_machine(double part_egale, double echeance_machines, double t, int restantes)
+{
+    // An early answer does not lengthen the slices after it; a late one shortens them.
+    return std::max(0.5, std::min(part_egale, (echeance_machines - t) / restantes));
+}
+
+double temps_demande_machine(double tranche, double retard)
+{
+    return std::min(tranche, std::max(0.3, tranche - retard - 0.4));
+}
+
+double retard_apres(double retard, double duree, double temps_demande, int stop_envoye)
+{
+    if (stop_envoye) return retard;  // an answer forced by "stop" tells nothing
+    double x = duree - temps_demande;
+    return x > retard ? x : 0.9 * retard + 0.1 * std::max(x, 0.0);
+}
+
+double abandon_apres_stop(double stop, int longue)
+{
+    return stop + ATTENTE_STOP + (longue ? 2.0 : 0.0);
+}
+
 void interroger_machines(const int* a_demander, int k, double echeance_go, double fin_dure, int infinie)
 {
     if (k == 0) return;
@@ -108,7 +131,7 @@ void interroger_machines(const int* a_demander, int k, double echeance_go, doubl
         int r = k - j;
         if (arret_demande() && !infinie) break;
         double t = maintenant();
-        double tranche = std::max(0.5, std::min(part_egale, (echeance_machines - t) / r));
+        double tranche = tranche_machine(part_egale, echeance_machines, t, r);
         if (t + tranche + ATTENTE_STOP > fin_dure) {
             // The GUI's clock would not hold the usual floors.
             tranche = fin_dure - ATTENTE_STOP - t;
@@ -117,7 +140,7 @@ void interroger_machines(const int* a_demander, int k, double echeance_go, doubl
                 continue;
             }
         }
-        double temps_demande = std::min(tranche, std::max(0.3, tranche - m.retard - 0.4));
+        double temps_demande = temps_demande_machine(tranche, m.retard);
         double envoi = maintenant();
         double fin_tranche = envoi + tranche;
         int stop_envoye = 0;
@@ -145,10 +168,7 @@ void interroger_machines(const int* a_demander, int k, double echeance_go, doubl
                         m.score_connu = 0;
                         m.mat = 0;
                     }
-                    if (!stop_envoye) {
-                        double x = m.duree - temps_demande;
-                        m.retard = x > m.retard ? x : 0.9 * m.retard + 0.1 * std::max(x, 0.0);
-                    }
+                    m.retard = retard_apres(m.retard, m.duree, temps_demande, stop_envoye);
                     break;
                 }
                 continue;
@@ -160,7 +180,7 @@ void interroger_machines(const int* a_demander, int k, double echeance_go, doubl
                 fin_tranche = t;
             }
             if (stop_envoye) {
-                double abandon = fin_tranche + ATTENTE_STOP + ((infinie || arret_demande()) ? 2.0 : 0.0);
+                double abandon = abandon_apres_stop(fin_tranche, infinie || arret_demande());
                 if (t >= std::min(abandon, fin_dure)) {
                     m.duree = t - envoi;
                     journal("%s : hors delai (%.2f s, tranche %.2f s), coup jete", m.nom, m.duree, tranche);

@@ -192,6 +192,16 @@ struct Decision {
     int32_t profondeur;
 };
 
+// A machine's slice of a go, from the equal share, the machines' deadline, the
+// time now and the machines not yet served (this one included).
+double tranche_machine(double part_egale, double echeance_machines, double t, int restantes);
+// The move time sent to a machine for its slice, shortened by its delay on record.
+double temps_demande_machine(double tranche, double retard);
+// The machine's smoothed delay after an answer that took `duree` for `temps_demande`.
+double retard_apres(double retard, double duree, double temps_demande, int stop_envoye);
+// When a machine sent "stop" at `stop` is given up: 0.3 s later, 2.3 s after a
+// GUI stop or in infinite mode.
+double abandon_apres_stop(double stop, int longue);
 // One reply line of a machine during a go: depth and score of an "info" line.
 void lire_info(CanalMachine& m, const char* ligne);
 void vider_reponses(int* a_demander, int* k);

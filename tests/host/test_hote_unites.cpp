@@ -521,6 +521,46 @@ TEST(HoteAnneau, AFullRingWaitsInsteadOfOverwriting)
     EXPECT_FALSE(hote::prendre_ligne(anneau, ligne, sizeof ligne));
 }
 
+TEST(HoteTranches, SlicesMoveTimesAndDelay)
+{
+    // Three machines, 12 s before the machines' deadline after draining.
+    const double t0 = 100.0, echeance = t0 + 12.0, part = 12.0 / 3;
+    struct Cas {
+        const char* nom;
+        double t;
+        int restantes;
+        double tranche;
+    } const cas[] = {
+        {"first machine", t0, 3, 4.0},
+        {"second after an early answer: no longer than the equal share", t0 + 1.0, 2, 4.0},
+        {"second after a late answer: shorter", t0 + 7.0, 2, 2.5},
+        {"last one, past the deadline: the floor", t0 + 13.0, 1, 0.5},
+    };
+    for (const Cas& c : cas) EXPECT_DOUBLE_EQ(hote::tranche_machine(part, echeance, c.t, c.restantes), c.tranche) << c.nom;
+    // A go of 0.5 s: every slice is 0.5 s and every move time 0.3 s.
+    const double court = t0 + 0.5 - 1.3;
+    EXPECT_DOUBLE_EQ(hote::tranche_machine((court - t0) / 3, court, t0, 3), 0.5);
+    EXPECT_DOUBLE_EQ(hote::temps_demande_machine(0.5, 0.0), 0.3);
+
+    EXPECT_DOUBLE_EQ(hote::temps_demande_machine(4.0, 0.0), 3.6);
+    // 0.25 s late: the delay is that, and the next move time is 0.25 s shorter.
+    double retard = hote::retard_apres(0.0, 3.6 + 0.25, 3.6, 0);
+    EXPECT_DOUBLE_EQ(retard, 0.25);
+    EXPECT_DOUBLE_EQ(hote::temps_demande_machine(4.0, retard), 3.35);
+    // Then 0.1 s early: smoothed towards 0.
+    retard = hote::retard_apres(retard, 3.35 - 0.1, 3.35, 0);
+    EXPECT_DOUBLE_EQ(retard, 0.225);
+    // Later than ever: taken at once; an answer that came after "stop" changes nothing.
+    EXPECT_DOUBLE_EQ(hote::retard_apres(0.225, 2.0 + 1.5, 2.0, 0), 1.5);
+    EXPECT_DOUBLE_EQ(hote::retard_apres(0.225, 9.0, 2.0, 1), 0.225);
+    // A long delay never asks for less than 0.3 s, nor more than the slice.
+    EXPECT_DOUBLE_EQ(hote::temps_demande_machine(1.0, 5.0), 0.3);
+    EXPECT_DOUBLE_EQ(hote::temps_demande_machine(0.2, 0.0), 0.2);
+
+    EXPECT_DOUBLE_EQ(hote::abandon_apres_stop(10.0, 0), 10.3);
+    EXPECT_DOUBLE_EQ(hote::abandon_apres_stop(10.0, 1), 12.3);
+}
+
 // GUI lines are judged by the bytes read, after the blanks around them.
 TEST(HoteLecture, LongLinesAreCutOnlyWhenTextIsLost)
 {
