@@ -713,15 +713,15 @@ void rechercher(const Requete& q, int32_t duree_ms)
     Reglages& r = sf_reglages;
     const auto debut = Horloge::now();
     bool relance = false;
-    // Starting and readying the engine never take longer than the query's
-    // move time: a hung engine must not cost the GUI's clock.
-    sf_limite_attentes = debut + std::chrono::milliseconds(std::max(duree_ms, MS_DEMARRAGE_MIN));
     // An engine found dead before the move time starts is replaced once; one
     // that hangs is not, so its waits are paid only once.
     for (bool essai = true;; essai = false) {
         if (sf_session && (sf_session->mort || !plateforme::processus_vivant(&sf_session->processus)))
             fermer_session(sf_session);
         if (!sf_session) {
+            // Starting and readying a new engine never take longer than the
+            // query's move time: a hung engine must not cost the GUI's clock.
+            sf_limite_attentes = debut + std::chrono::milliseconds(std::max(duree_ms, MS_DEMARRAGE_MIN));
             sf_session = session_dans_la_requete();
             if (!sf_session) {
                 sf_limite_attentes = Horloge::time_point::max();
