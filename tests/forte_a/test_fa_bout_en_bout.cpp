@@ -37,9 +37,17 @@ protected:
     }
 
     // A copy of the image with its script table filled; the module reboots on it.
-    void demarrer(const char* image, std::initializer_list<Entree> script = {}) {
+    // `remplace`: a display text of the image and the text put in its place.
+    void demarrer(const char* image, std::initializer_list<Entree> script = {},
+                  std::pair<std::string, std::string> remplace = {}) {
         std::string rom = fa_aide::lire_fichier((std::string(FA_FIRMWARE_DIR) + "/" + image + ".bin").c_str());
         ASSERT_EQ(rom.size(), 65536u) << image;
+        if (!remplace.first.empty()) {
+            const size_t p = rom.find(remplace.first);
+            ASSERT_NE(p, std::string::npos) << remplace.first;
+            ASSERT_EQ(remplace.first.size(), remplace.second.size());
+            rom.replace(p, remplace.first.size(), remplace.second);
+        }
         size_t k = 0xF100;
         for (const Entree& e : script) {
             rom[k++] = static_cast<char>(e.ply);
@@ -411,4 +419,45 @@ TEST_F(BoutEnBout, MoveShownButNeverReadableIsBounded) {
     EXPECT_EQ(j.find("COUP DE SECOURS"), std::string::npos);
     // Bounded in machine time: the wait, a reboot and a set-up by keys.
     EXPECT_LT(cpu.cycles - avant, 600000000u);
+}
+
+// Images whose display never shows one of the texts the set-up waits for: the
+// step's journal line, two attempts each followed by a reboot, then the
+// position alone, and at last the rescue move with an empty cache.
+TEST_F(BoutEnBout, SetUpFailuresOnPatchedImages) {
+    struct Cas {
+        const char* texte;
+        const char* remplace;
+        const char* position;
+        const char* ligne;     // the step's journal line
+        const char* vidage;    // its state dump label, or null
+    } const cas[] = {
+        {"set       ", "xet       ", "position fen 4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "mise en place refusee [xet       ]",
+         "  ecran set : [xet       ]"},
+        {"ref on    ", "ref oX    ", "position startpos moves e2e4 e7e5", "mode ref on : ecran [ref oX    ]", nullptr},
+        {"chn color ", "chn colXr ", "position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+         "Change Color : ecran [chn colXr ]",
+         nullptr},
+        {"ref off   ", "ref ofX   ", "position startpos moves e2e4 e7e5", "mode ref off : ecran [ref ofX   ]", nullptr},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte);
+        demarrer("fa_firmware", {}, {c.texte, c.remplace});
+        fa_aide::vider_journal();
+        commande(c.position);
+        const std::string s = commande("go movetime 300");
+        EXPECT_NE(s.find("info string coup de secours (premier coup legal) : la machine n'a pas repondu"),
+                  std::string::npos)
+            << s;
+        const std::string j = fa_aide::journal();
+        EXPECT_NE(j.find(c.ligne), std::string::npos) << j;
+        if (c.vidage) EXPECT_NE(j.find(c.vidage), std::string::npos) << j;
+        // Twice for the game, twice for the position alone.
+        EXPECT_EQ(compter(j, "remise en place ratee, essai 1 : machine rallumee"), 2u) << j;
+        EXPECT_EQ(compter(j, "remise en place ratee, essai 2 : machine rallumee"), 2u) << j;
+        EXPECT_EQ(compter(j, "partie non remise en place"), 2u) << j;
+        EXPECT_NE(j.find("machine rallumee : position seule"), std::string::npos) << j;
+        EXPECT_EQ(cache_instantanes.nb, 0);
+        EXPECT_EQ(partie.en_place, 0);
+    }
 }

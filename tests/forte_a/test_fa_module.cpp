@@ -347,3 +347,67 @@ TEST(FaInstantane, CachePrefixes) {
     EXPECT_EQ(c.nb, 1201);
     c.nb = 0;
 }
+
+namespace {
+
+// A program that lights the LEDs of the given rank and file bits for ever
+// (0, 0: none), as the ROM's IRQ does for the square it shows.
+void allumer(uint8_t rangs, uint8_t colonnes) {
+    // Column, data, data 0 for the rank, then the same for the file.
+    fa_aide::charger(0xC000, {0xA9, rangs, 0x8D, 0x00, 0x1E, 0xA9, 0x20, 0x8D, 0x00, 0x1F, 0x9C, 0x00, 0x1F,
+                              0xA9, colonnes, 0x8D, 0x00, 0x1E, 0xA9, 0x40, 0x8D, 0x00, 0x1F, 0x9C, 0x00, 0x1F,
+                              0x4C, 0x00, 0xC0});
+}
+
+uint8_t rang_de(const char* c) { return static_cast<uint8_t>(1 << (7 - (c[1] - '1'))); }
+uint8_t colonne_de(const char* c) { return static_cast<uint8_t>(1 << (c[0] - 'a')); }
+
+}  // namespace
+
+// The machine's move: its from-square LED and the move on the display, in the
+// half of the display that belongs to the side to move, legal in the game.
+TEST(FaLecture, MachineMoveFromLedAndDisplay) {
+    const char* depart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+    const char* apres_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3";
+    struct Cas {
+        const char* nom;
+        const char* fen;
+        uint8_t rangs, colonnes;
+        const char* ecran;  // 10 characters
+        const char* coup;   // null: no move read
+    } const cas[] = {
+        {"white, chars 2-5", depart, rang_de("e2"), colonne_de("e2"), "  e2e4    ", "e2e4"},
+        {"white reads only chars 2-5", depart, rang_de("e2"), colonne_de("e2"), "      e2e4", nullptr},
+        {"black, chars 6-9", apres_e4, rang_de("e7"), colonne_de("e7"), "  a2a4e7e5", "e7e5"},
+        {"black reads only chars 6-9", apres_e4, rang_de("e7"), colonne_de("e7"), "  e7e5    ", nullptr},
+        {"LED on another square", depart, rang_de("d2"), colonne_de("d2"), "  e2e4    ", nullptr},
+        {"no LED", depart, 0, 0, "  e2e4    ", nullptr},
+        {"two LEDs", depart, static_cast<uint8_t>(rang_de("e2") | rang_de("e3")), colonne_de("e2"), "  e2e4    ",
+         nullptr},
+        {"illegal move", depart, rang_de("e2"), colonne_de("e2"), "  e2e5    ", nullptr},
+        {"no move text", depart, rang_de("e2"), colonne_de("e2"), "  x2e4    ", nullptr},
+        {"promotion taken as a queen", "4k3/P7/8/8/8/8/8/4K3 w - -", rang_de("a7"), colonne_de("a7"), "  a7a8    ",
+         "a7a8q"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        allumer(c.rangs, c.colonnes);
+        for (int i = 0; i < 10; ++i) fa_memoire[0x0C20 + i] = static_cast<uint8_t>(c.ecran[i]);
+        Ligne l(std::string("position fen ") + c.fen);
+        couche::LignePosition lp;
+        char raison[160];
+        ASSERT_EQ(couche::lire_ligne_position(l.mots.data(), l.n(), lp, raison, sizeof raison), 1);
+        partie.position = lp.depart;
+        const uint64_t avant = cpu.cycles;
+        regles::Coup coup{};
+        const int r = fa_lire_coup_machine(coup);
+        EXPECT_EQ(r, c.coup ? 1 : 0);
+        if (c.coup && r) {
+            char t[6];
+            regles::coup_en_texte(coup, t);
+            EXPECT_STREQ(t, c.coup);
+        }
+        // The LED watch takes 100 ms of machine time whatever the outcome.
+        EXPECT_GE(cpu.cycles - avant, 500000u);
+    }
+}
