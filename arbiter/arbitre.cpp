@@ -42,7 +42,7 @@ constexpr int MS_APRES_STOP = 500;  // for the best move after "stop"
 constexpr int MS_LECTEUR = 2000;    // for the reader to see the end of a killed engine
 // Least time a start inside a query may take, even for a very short query:
 // within the margin the front end keeps before the GUI's clock runs out.
-constexpr int32_t MS_DEMARRAGE_MIN = 500;
+constexpr int32_t MS_DEMARRAGE_MIN = 1000;
 constexpr size_t LIGNE_MAX = 1 << 20;
 
 struct ResultatArbitre {

@@ -10,7 +10,7 @@ secondes=${TALMERE_FUZZ_SECONDES:-30}
 "$racine/tools/paquets.sh" cmake ninja-build clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S "$racine" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTALMERE_TESTS=OFF -DTALMERE_FUZZ=ON > /dev/null
-cmake --build "$build"
+cmake --build "$build" --target harnais
 
 corpus=$build/corpus
 graine() {
