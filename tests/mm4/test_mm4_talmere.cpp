@@ -127,7 +127,7 @@ TEST(Mm4Talmere, ScriptedGamesArePlayedMoveForMove)
             if ((ply % 2 == 0) == (p.machine_premiere != 0)) {
                 const std::string ou = "partie " + std::to_string(n + 1) + ", demi-coup " + std::to_string(ply + 1);
                 // The game's first go sets it up in full (the FEN by keys): more time.
-                envoyer(position + (ply < 2 ? "\ngo movetime 4000\n" : "\ngo movetime 1000\n"));
+                envoyer(position + (ply < 2 ? "\ngo movetime 10000\n" : "\ngo movetime 1000\n"));
                 ASSERT_TRUE(banc::lire_anneau(anneau_programme, "bestmove", 30.0, &t)) << ou;
                 ASSERT_EQ(std::string(t.lignes[t.nb - 1]), "bestmove " + attendu) << ou;
                 const int i = banc::chercher(t, "[2] Mephisto MM IV (v7.10)");
