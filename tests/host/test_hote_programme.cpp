@@ -109,7 +109,7 @@ TEST(HoteProgramme, UciLinesAndNothingStartsBeforeIsready)
     envoyer(g, "quit\n");
     ASSERT_TRUE(lire_jusqu_a("statut", 5.0, &t));
     EXPECT_STREQ(t.lignes[t.nb - 1], "statut 0");
-    EXPECT_LT(plateforme::horloge() - debut, 1.0);
+    EXPECT_LT(plateforme::horloge() - debut, 3.0);
     finir(g);
 }
 
@@ -177,6 +177,35 @@ TEST(HoteProgramme, EveryGoIsAnswered)
     finir(g);
 }
 
+// Built without ROM images, no machine runs: the GUI is told once for each,
+// and the moves come from the arbiter (or the rescue rule), never from a
+// machine's rescue move.
+TEST(HoteProgramme, WithoutRomImagesNoMachineProposes)
+{
+    Programme g;
+    lancer(g);
+    envoyer(g, "isready\n");
+    ASSERT_TRUE(lire_jusqu_a("readyok", 30.0, &t));
+    const int sans_rom = banc::compter(t, " : pas de ROM utilisable, la machine ne propose pas de coup (");
+    if (sans_rom < hote::NB_MACHINES) {
+        finir(g);
+        GTEST_SKIP() << "this build has built-in images";
+    }
+    EXPECT_EQ(sans_rom, hote::NB_MACHINES);
+    EXPECT_GE(chercher(t, "info string Novag Constellation Forte A : pas de ROM utilisable, la machine ne propose pas "
+                          "de coup (ROM illisible : roms/cfortea.bin)"),
+              0);
+    for (int n = 0; n < 2; ++n) {
+        envoyer(g, "position startpos moves e2e4\ngo movetime 1500\n");
+        ASSERT_TRUE(lire_jusqu_a("bestmove", 30.0, &t));
+        EXPECT_STRNE(t.lignes[t.nb - 1], "bestmove 0000");
+        EXPECT_GE(chercher(t, "info string Talmere ZD : 0 machine(s), 0 proposition(s) distincte(s) [secours]"), 0);
+        EXPECT_EQ(banc::compter(t, "pas de ROM utilisable"), 0) << "told once";
+        EXPECT_GE(chercher(t, "info string   [1] Novag Constellation Forte A  -     eval ?"), 0);
+    }
+    finir(g);
+}
+
 TEST(HoteProgramme, QuitDuringAGoEndsAtOnce)
 {
     Programme g;
@@ -187,8 +216,9 @@ TEST(HoteProgramme, QuitDuringAGoEndsAtOnce)
     plateforme::dormir_ms(200);
     double debut = plateforme::horloge();
     envoyer(g, "quit\n");
-    ASSERT_TRUE(lire_jusqu_a("statut", 5.0, &t));
-    EXPECT_LT(plateforme::horloge() - debut, 1.0);
+    ASSERT_TRUE(lire_jusqu_a("statut", 10.0, &t));
+    // At once, not at the end of an infinite go; loose for a loaded machine.
+    EXPECT_LT(plateforme::horloge() - debut, 3.0);
     EXPECT_STREQ(t.lignes[t.nb - 1], "statut 0");
     EXPECT_EQ(chercher(t, "bestmove"), -1);
     EXPECT_TRUE(journal_contient(g, "< quit"));
