@@ -40,8 +40,8 @@ constexpr int MS_VERIFICATION = 5000;
 constexpr int MS_MARGE = 2000;      // past the move time before "stop"
 constexpr int MS_APRES_STOP = 500;  // for the best move after "stop"
 constexpr int MS_LECTEUR = 2000;    // for the reader to see the end of a killed engine
-// Least time a start inside a query may take, even for a very short query:
-// within the margin the front end keeps before the GUI's clock runs out.
+// Least time a start inside a query may take, even for a very short one,
+// unless the move's hard limit comes first.
 constexpr int32_t MS_DEMARRAGE_MIN = 1000;
 constexpr size_t LIGNE_MAX = 1 << 20;
 
@@ -104,6 +104,7 @@ std::atomic<long> sf_id_moteur{0};
 // Every wait of a start-up ends by then (under sf_appel): inside a query, the
 // start of an engine is paid from the query's own time.
 Horloge::time_point sf_limite_attentes = Horloge::time_point::max();
+int32_t sf_ms_limite = -1;  // under sf_appel: the next query's hard limit, negative for none
 
 // ---- Checked text ---------------------------------------------------------
 
@@ -708,7 +709,8 @@ Session* session_dans_la_requete()
     return s;
 }
 
-void rechercher(const Requete& q, int32_t duree_ms)
+// `ms_limite`: the move's hard limit for a start inside it, negative for none.
+void rechercher(const Requete& q, int32_t duree_ms, int32_t ms_limite)
 {
     Reglages& r = sf_reglages;
     const auto debut = Horloge::now();
@@ -721,7 +723,9 @@ void rechercher(const Requete& q, int32_t duree_ms)
         if (!sf_session) {
             // Starting and readying a new engine never take longer than the
             // query's move time: a hung engine must not cost the GUI's clock.
-            sf_limite_attentes = debut + std::chrono::milliseconds(std::max(duree_ms, MS_DEMARRAGE_MIN));
+            int32_t ms = std::max(duree_ms, MS_DEMARRAGE_MIN);
+            if (ms_limite >= 0) ms = std::min(ms, std::max(ms_limite, duree_ms));
+            sf_limite_attentes = debut + std::chrono::milliseconds(ms);
             sf_session = session_dans_la_requete();
             if (!sf_session) {
                 sf_limite_attentes = Horloge::time_point::max();
@@ -799,10 +803,13 @@ int32_t sf_chercher(const char* texte_fen, const char* coups_joues, const char* 
                     char* sortie_variante, int32_t taille_variante)
 {
     std::lock_guard<std::mutex> appel(sf_appel);
+    // The limit given for this query holds for it alone.
+    const int32_t limite = sf_ms_limite;
+    sf_ms_limite = -1;
     if (!sf_reglages.demarre) return 0;
     remettre_resultat();
     Requete q;
-    if (preparer(texte_fen, coups_joues, coups_permis, &q)) rechercher(q, duree_ms > 0 ? duree_ms : 1);
+    if (preparer(texte_fen, coups_joues, coups_permis, &q)) rechercher(q, duree_ms > 0 ? duree_ms : 1, limite);
     std::lock_guard<std::mutex> g(sf_verrou);
     copier(sortie_coup, 8, sf_resultat.meilleur);
     copier(sortie_variante, taille_variante, sf_resultat.variante);
@@ -810,6 +817,12 @@ int32_t sf_chercher(const char* texte_fen, const char* coups_joues, const char* 
     if (sortie_cp) *sortie_cp = sf_resultat.score_cp;
     if (sortie_mat) *sortie_mat = sf_resultat.mat;
     return !sf_resultat.meilleur.empty() && sf_resultat.meilleur != "(none)" ? 1 : 0;
+}
+
+void sf_limite_requete(int32_t ms)
+{
+    std::lock_guard<std::mutex> appel(sf_appel);
+    sf_ms_limite = ms;
 }
 
 int32_t sf_incident(char* texte, int32_t taille)

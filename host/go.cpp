@@ -337,6 +337,9 @@ void servir_go(char** mots, int nb, double arrivee)
     if (limite < SANS_LIMITE) ms = std::min(ms, (limite - 0.1 - maintenant()) * 1000.0);
     sf.ms = ms > 0.0 ? static_cast<int32_t>(ms) : 0;
     if (sf.ms >= 10) {
+        // Starting an engine again must not take the GUI's clock either.
+        if (limite < SANS_LIMITE)
+            arbitre::sf_limite_requete(static_cast<int32_t>(std::max(0.0, (limite - maintenant()) * 1000.0)));
         sf.r = arbitre::sf_chercher(p.texte_position, p.texte_coups, c.texte, sf.ms, sf.coup, &sf.profondeur, &sf.cp,
                                     &sf.mat, sf.variante, sizeof sf.variante);
         sf.coup[sizeof sf.coup - 1] = 0;

@@ -578,10 +578,12 @@ TEST_F(ArbitrePont, MoteurQuiNeRedemarrePlusEssayeDeLoinEnLoin)
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         size_t avant = recues(true).size();
+        // The first try is bounded by the move's hard limit, below the usual second.
+        if (i == 0) arbitre::sf_limite_requete(100);
         Reponse r = chercher(nullptr, nullptr, nullptr, 300);
         EXPECT_EQ(r.resultat, 0);
         // Loose: the bound that matters is the start-up's 5 s wait, never paid here.
-        EXPECT_LT(r.secondes, 3.0);
+        EXPECT_LT(r.secondes, i == 0 ? 0.9 : 3.0);
         if (recues(true).size() > avant) essais.push_back(i);
         int32_t incident = arbitre::sf_incident(texte, sizeof texte);
         EXPECT_EQ(incident, i == 0 ? 1 : 0);

@@ -28,5 +28,6 @@ int32_t sf_chercher(const char*, const char*, const char* coups_permis, int32_t,
 }
 
 int32_t sf_incident(char*, int32_t) { return 0; }
+void sf_limite_requete(int32_t) {}
 
 }  // namespace arbitre

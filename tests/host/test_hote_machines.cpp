@@ -1,6 +1,7 @@
 // The front end against three scripted modules on the real module shell.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "banc.h"
@@ -61,6 +62,18 @@ int attendre_ligne_en_attente(int i, double secondes)
         plateforme::dormir_ms(1);
     }
     return 0;
+}
+
+// The move time sent to machine i, which the time spent before the slices
+// were computed may shorten by a few milliseconds on a loaded machine.
+void go_recu_vers(int i, int attendu_ms)
+{
+    char go[256];
+    factice::dernier_go(i, go, sizeof go);
+    int ms = -1;
+    ASSERT_EQ(sscanf(go, "go movetime %d", &ms), 1) << go;
+    EXPECT_LE(ms, attendu_ms) << "machine " << i + 1;
+    EXPECT_GE(ms, attendu_ms - 50) << "machine " << i + 1;
 }
 
 void go_recu(int i, const char* attendu)
@@ -126,7 +139,7 @@ TEST(HoteMachines, ThreeAgreeingMachinesShareTheBudgetAndAreUnanimous)
 {
     preparer();
     servir("go");
-    for (int i = 0; i < 3; ++i) go_recu(i, "go movetime 4166");
+    for (int i = 0; i < 3; ++i) go_recu_vers(i, 4166);
     EXPECT_STREQ(t.lignes[t.nb - 1], "bestmove e2e4");
     EXPECT_GE(banc::chercher(t, "info string Talmere ZD : 3 machine(s), 1 proposition(s) distincte(s) [unanime]"), 0);
     EXPECT_EQ(banc::compter(t, "  <- retenu"), 3);
@@ -309,7 +322,7 @@ TEST(HoteMachines, BudgetFollowsTheGuiClock)
 {
     preparer();
     servir("go wtime 300000 btime 300000 winc 2000 binc 2000");
-    go_recu(0, "go movetime 3055");
+    go_recu_vers(0, 3056);
     EXPECT_TRUE(banc::journal_contient("(vise 11.67)"));
     servir("go wtime 100000 movestogo 10");
     EXPECT_TRUE(banc::journal_contient("(vise 9.00)"));

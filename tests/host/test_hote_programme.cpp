@@ -206,6 +206,31 @@ TEST(HoteProgramme, WithoutRomImagesNoMachineProposes)
     finir(g);
 }
 
+// An arbiter that starts but never answers "uci" costs its wait once, at the
+// lazy start: the gos after it keep to a short clock.
+TEST(HoteProgramme, AHungArbiterCostsNoMove)
+{
+    plateforme::ecrire_env("TALMERE_STOCKFISH", FAUX_MOTEUR);
+    plateforme::ecrire_env("FAUX_UCI", "0");
+    Programme g;
+    lancer(g);
+    plateforme::effacer_env("TALMERE_STOCKFISH");
+    plateforme::effacer_env("FAUX_UCI");
+    envoyer(g, "isready\n");
+    ASSERT_TRUE(lire_jusqu_a("readyok", 30.0, &t));
+    EXPECT_GE(chercher(t, " ne repond pas a uci"), 0);
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        double debut = plateforme::horloge();
+        envoyer(g, "position startpos\ngo wtime 2000 btime 2000\n");
+        ASSERT_TRUE(lire_jusqu_a("bestmove", 10.0, &t));
+        // The GUI's clock itself.
+        EXPECT_LT(plateforme::horloge() - debut, 2.0);
+        EXPECT_STRNE(t.lignes[t.nb - 1], "bestmove 0000");
+    }
+    finir(g);
+}
+
 TEST(HoteProgramme, QuitDuringAGoEndsAtOnce)
 {
     Programme g;
