@@ -127,6 +127,23 @@ inline cpu65c02::EtatCpu& cpu = MachineMm4::cpu;
 
 // ---- Run function (translated/mm4) ---------------------------------------
 
+// What translated code calls for an address computed at run time: the bus's
+// effect at every address, RAM and ROM without the call.
+MM4_CHAUD uint8_t rom_lire(uint16_t adresse) {
+    if (static_cast<uint16_t>(adresse - 0x2000) <= 0x1FFF) return mm4_lire_es(adresse);
+    return mm4_memoire[adresse];
+}
+MM4_CHAUD void rom_ecrire(uint16_t adresse, uint8_t valeur) {
+    if (adresse <= 0x1FFF) mm4_memoire[adresse] = valeur;
+    else if (adresse <= 0x3FFF) mm4_ecrire_es(adresse, valeur);
+}
+
+// Generated: the translated program as one chunk, and the dispatch over it.
+using FonctionBloc = int (*)(uint64_t limite);
+int mm4_bloc_0(uint64_t limite);
+extern const uint8_t mm4_bloc_par_pc[65536];
+extern const FonctionBloc mm4_blocs[1];
+
 // Translated starts: bit a & 7 of byte a >> 3.
 extern const uint8_t mm4_traduites[8192];
 // 1 when a translation was generated; its image's hash is then mm4_empreinte_traduite.
@@ -155,6 +172,22 @@ inline int mm4_repli(uint64_t limite) {
             mm4_instructions += n;
         }
         if (mm4_marquee(cpu.pc)) return 1;
+    }
+}
+
+// The whole run on the interpreter, whatever is translated: the empty
+// form's run function, and the reference the translation is checked and
+// measured against. Counts one passage and its instructions.
+inline int mm4_executer_interprete(uint64_t limite) {
+    ++mm4_passages;
+    for (;;) {
+        if (cpu.cycles >= limite) return 0;
+        if (cpu.cycles >= mm4_nmi_suivante) {
+            mm4_nmi_suivante += MM4_PERIODE_NMI;
+            ProcesseurMm4::cpu_nmi();
+        } else {
+            mm4_instructions += ProcesseurMm4::cpu_executer(mm4_nmi_suivante < limite ? mm4_nmi_suivante : limite);
+        }
     }
 }
 

@@ -11,9 +11,6 @@ const uint64_t mm4_empreinte_traduite = 0;
 
 int mm4_traduite(uint16_t adresse) { return mm4_marquee(adresse); }
 
-int mm4_executer(uint64_t limite) {
-    mm4_repli(limite);
-    return 0;
-}
+int mm4_executer(uint64_t limite) { return mm4_executer_interprete(limite); }
 
 }  // namespace mm4

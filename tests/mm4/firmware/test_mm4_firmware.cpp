@@ -6,6 +6,7 @@
 #include <array>
 #include <map>
 
+#include "empreinte_rom.h"
 #include "mm4_pilote.h"
 
 using namespace mm4;
@@ -37,12 +38,29 @@ Demarrage& demarrage(const char* nom) {
     return *d;
 }
 
-void reprendre(const char* nom = "mm4_firmware") {
+// A translated build runs only the image it was translated from.
+bool hors_traduction(const std::vector<uint8_t>& image) {
+    return mm4_traduction_presente && empreinte_rom::fnv1a(image.data(), image.size()) != mm4_empreinte_traduite;
+}
+
+// 0 when the image cannot run here (missing, or not the translated one).
+bool reprendre(const char* nom = "mm4_firmware") {
+    const std::vector<uint8_t> image = lire_image(nom);
+    if (image.empty()) {
+        ADD_FAILURE() << "image " << nom << " absente";
+        return false;
+    }
+    if (hors_traduction(image)) return false;
     Demarrage& d = demarrage(nom);
-    ASSERT_FALSE(d.image.empty());
     std::memcpy(mm4_memoire + 0x8000, d.image.data(), MM4_TAILLE_ROM);
     restaurer_instantane(d.inst);
+    return true;
 }
+
+#define REPRENDRE(nom)                                        \
+    do {                                                      \
+        if (!reprendre(nom)) GTEST_SKIP() << nom << " : image non traduite"; \
+    } while (0)
 
 regles::Echiquier initiale() {
     regles::Echiquier e;
@@ -88,17 +106,17 @@ TEST(Mm4Firmware, PowerOnOfEveryImage) {
                        {"mm4_firmware_refuse_pos", "PLAy"}, {"mm4_firmware_refuse_move", "PLAy"},
                        {"mm4_firmware_no_promo_page", "PLAy"}};
     for (const Cas& c : cas) {
+        if (!reprendre(c.nom)) continue;
         Demarrage& d = demarrage(c.nom);
         EXPECT_EQ(d.apres_niveau, "LE 1") << c.nom;
         EXPECT_EQ(d.apres_ent, c.apres_ent) << c.nom;
-        reprendre(c.nom);
         EXPECT_TRUE(egal(initiale())) << c.nom;
         EXPECT_EQ(mm4_es.verrou & 3, 2) << c.nom;
     }
 }
 
 TEST(Mm4Firmware, LedsLightOnlyTheLiftedSquare) {
-    reprendre();
+    REPRENDRE("mm4_firmware");
     std::memset(mm4_es.led_vues, 0, sizeof mm4_es.led_vues);
     courir(DEUX_DIXIEMES);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(mm4_es.led_vues[i], 0) << i;
@@ -114,7 +132,7 @@ TEST(Mm4Firmware, LedsLightOnlyTheLiftedSquare) {
 }
 
 TEST(Mm4Firmware, QuickMoveThinksAndAnswersFromTheMailbox) {
-    reprendre();
+    REPRENDRE("mm4_firmware");
     regles::Echiquier pos = initiale();
     boite(52, 36);  // e7e5
     ASSERT_TRUE(jouer_adverse(pos, "e2e4", 1));
@@ -142,7 +160,7 @@ TEST(Mm4Firmware, QuickMoveThinksAndAnswersFromTheMailbox) {
 }
 
 TEST(Mm4Firmware, ReplyFromTheScriptElseTheFirstSimpleMove) {
-    reprendre();
+    REPRENDRE("mm4_firmware");
     regles::Echiquier pos = initiale();
     script(0, 5, 51, 35);         // wrong ply
     script(1, 0xFF, 12, 28);      // e2e4: not Black's piece
@@ -156,7 +174,7 @@ TEST(Mm4Firmware, ReplyFromTheScriptElseTheFirstSimpleMove) {
 }
 
 TEST(Mm4Firmware, CastlingBothWays) {
-    reprendre();
+    REPRENDRE("mm4_firmware");
     regles::Echiquier pos = position_posee("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1");
     pos.roques = 15;
     boite(60, 58);  // e8c8
@@ -168,7 +186,7 @@ TEST(Mm4Firmware, CastlingBothWays) {
 }
 
 TEST(Mm4Firmware, EnPassantBothWays) {
-    reprendre();
+    REPRENDRE("mm4_firmware");
     regles::Echiquier pos = position_posee("4k3/2p5/8/1P6/1p6/8/P7/4K3 w - - 0 1");
     boite(25, 16);  // b4a3 en passant
     ASSERT_TRUE(jouer_adverse(pos, "a2a4", 1));
@@ -183,7 +201,7 @@ TEST(Mm4Firmware, EnPassantBothWays) {
 }
 
 TEST(Mm4Firmware, PromotionBothWaysWithThePages) {
-    reprendre();
+    REPRENDRE("mm4_firmware");
     regles::Echiquier pos = position_posee("4k3/P7/8/8/8/8/7p/4K3 w - - 0 1");
     boite(15, 7, 4);  // h2h1, a rook
     ASSERT_TRUE(jouer_adverse(pos, "a7a8n", 1));
@@ -195,7 +213,7 @@ TEST(Mm4Firmware, PromotionBothWaysWithThePages) {
 }
 
 TEST(Mm4Firmware, PromotionPageMissingGivesSixReadings) {
-    reprendre("mm4_firmware_no_promo_page");
+    REPRENDRE("mm4_firmware_no_promo_page");
     regles::Echiquier pos = position_posee("4k3/8/8/8/8/8/7p/4K3 b - - 0 1");
     boite(15, 7, 2);
     mm4_appuyer_touche(5);
@@ -209,12 +227,12 @@ TEST(Mm4Firmware, PromotionPageMissingGivesSixReadings) {
 }
 
 TEST(Mm4Firmware, PosModeWithBlackToMove) {
-    reprendre();
+    REPRENDRE("mm4_firmware");
     mm4_appuyer_touche(1);
     EXPECT_EQ(lcd().substr(0, 3), "P05");
     mm4_appuyer_touche(0);
     courir(TROIS_DIXIEMES);
-    reprendre();
+    REPRENDRE("mm4_firmware");
     const regles::Echiquier e = depuis_fen("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2");
     poser_position(e);
     EXPECT_TRUE(egal(e));
@@ -231,7 +249,7 @@ TEST(Mm4Firmware, PosModeWithBlackToMove) {
 
 TEST(Mm4Firmware, EditionModeTakesBothSidesThenThinks) {
     for (const char* nom : {"mm4_firmware", "mm4_firmware_refuse_move"}) {
-        reprendre(nom);
+        if (!reprendre(nom)) continue;
         regles::Echiquier pos = initiale();
         mm4_appuyer_touche(2);
         EXPECT_EQ(lcd(), "ED  ") << nom;
@@ -252,22 +270,19 @@ TEST(Mm4Firmware, EditionModeTakesBothSidesThenThinks) {
 }
 
 TEST(Mm4Firmware, RefusedMoveRefusedPosNeverAndBook) {
-    {
-        reprendre("mm4_firmware_refuse_move");
+    if (reprendre("mm4_firmware_refuse_move")) {
         regles::Echiquier pos = initiale();
         EXPECT_FALSE(jouer_adverse(pos, "e2e4", 1));
         EXPECT_TRUE(egal(initiale()));
     }
-    {
-        reprendre("mm4_firmware_refuse_pos");
+    if (reprendre("mm4_firmware_refuse_pos")) {
         mm4_appuyer_touche(1);
         EXPECT_NE(lcd().substr(0, 3), "P05");
         mm4_appuyer_touche(0);
         regles::Echiquier pos = initiale();
         EXPECT_TRUE(jouer_adverse(pos, "e2e4", 1));
     }
-    {
-        reprendre("mm4_firmware_never");
+    if (reprendre("mm4_firmware_never")) {
         regles::Echiquier pos = initiale();
         ASSERT_TRUE(jouer_adverse(pos, "e2e4", 1));
         const auto c0 = cellules();
@@ -276,8 +291,7 @@ TEST(Mm4Firmware, RefusedMoveRefusedPosNeverAndBook) {
         EXPECT_EQ(lcd(), "----");
         EXPECT_NE(cellules(), c0);
     }
-    {
-        reprendre("mm4_firmware_book");
+    if (reprendre("mm4_firmware_book")) {
         regles::Echiquier pos = initiale();
         const auto c0 = cellules();
         ASSERT_TRUE(jouer_adverse(pos, "e2e4", 1));
@@ -292,7 +306,7 @@ TEST(Mm4Firmware, RefusedMoveRefusedPosNeverAndBook) {
 }
 
 TEST(Mm4Firmware, RestoredSnapshotReplaysTheSameGame) {
-    reprendre();
+    REPRENDRE("mm4_firmware");
     regles::Echiquier pos = initiale();
     static Instantane avant;
     garder_instantane(avant);
