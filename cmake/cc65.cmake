@@ -22,7 +22,7 @@ function(talmere_assembler name)
   add_custom_command(
     OUTPUT ${bin}
     BYPRODUCTS ${CMAKE_CURRENT_BINARY_DIR}/${name}.lbl
-    COMMAND ${CA65} --cpu 65C02 -I ${srcdir} ${defs} -o ${obj} ${src}
+    COMMAND ${CA65} -g --cpu 65C02 -I ${srcdir} ${defs} -o ${obj} ${src}
     COMMAND ${LD65} -C ${cfg} -Ln ${CMAKE_CURRENT_BINARY_DIR}/${name}.lbl -o ${bin} ${obj}
     DEPENDS ${src} ${cfg} ${A_DEPENDS}
     COMMENT "ca65/ld65 ${name}"

@@ -56,6 +56,60 @@ bool est_depart(const Description& d, const Espace& e, uint32_t a) {
 
 }  // namespace
 
+namespace {
+
+// Static successors of the start a: the branch, jump or call target, and the
+// next instruction unless control never runs on.
+int successeurs(const Espace& e, uint16_t a, uint16_t s[2]) {
+    const auto& o = OPCODES[e.octet[a]];
+    const uint16_t suite = static_cast<uint16_t>(a + o.longueur);
+    int n = 0;
+    switch (o.op) {
+    case Op::branche:
+    case Op::bra: s[n++] = static_cast<uint16_t>(suite + static_cast<int8_t>(e.octet[static_cast<uint16_t>(a + 1)])); break;
+    case Op::bbr:
+    case Op::bbs: s[n++] = static_cast<uint16_t>(suite + static_cast<int8_t>(e.octet[static_cast<uint16_t>(a + 2)])); break;
+    case Op::jsr:
+    case Op::jmp: s[n++] = mot(e, static_cast<uint16_t>(a + 1)); break;
+    default: break;
+    }
+    switch (o.op) {
+    case Op::jmp: case Op::jmp_ind: case Op::jmp_ind_x: case Op::bra: case Op::rts: case Op::rti: break;
+    default: s[n++] = suite;
+    }
+    return n;
+}
+
+// Drops the starts that overlap another one, then, until nothing changes,
+// those with a successor that is no start.
+std::vector<uint16_t> fermer(const Espace& e, const std::vector<uint16_t>& departs) {
+    std::vector<uint8_t> dans(0x10000, 0), garde(0x10000, 0);
+    for (uint16_t a : departs) dans[a] = garde[a] = 1;
+    for (uint16_t a : departs)
+        for (uint32_t b = a + 1u; b < a + OPCODES[e.octet[a]].longueur && b <= 0xFFFF; ++b)
+            if (dans[b]) garde[a] = garde[b] = 0;
+    for (bool change = true; change;) {
+        change = false;
+        for (auto i = departs.rbegin(); i != departs.rend(); ++i) {
+            if (!garde[*i]) continue;
+            uint16_t s[2];
+            const int n = successeurs(e, *i, s);
+            for (int k = 0; k < n; ++k)
+                if (!garde[s[k]]) {
+                    garde[*i] = 0;
+                    change = true;
+                    break;
+                }
+        }
+    }
+    std::vector<uint16_t> r;
+    for (uint16_t a : departs)
+        if (garde[a]) r.push_back(a);
+    return r;
+}
+
+}  // namespace
+
 std::vector<uint16_t> fermeture(const Description& d, const Espace& e, const std::vector<uint16_t>& rac) {
     std::vector<uint8_t> vu(0x10000, 0);
     std::vector<uint16_t> pile(rac.begin(), rac.end());
@@ -94,6 +148,7 @@ std::vector<uint16_t> fermeture(const Description& d, const Espace& e, const std
         }
     }
     std::sort(departs.begin(), departs.end());
+    if (d.departs_fermes) return fermer(e, departs);
     return departs;
 }
 

@@ -68,6 +68,9 @@ struct Description {
     uint32_t traduisible_debut = 0, traduisible_fin = 0xFFFF;
     std::vector<uint16_t> vecteurs;  // roots: the words at these addresses
     std::vector<uint16_t> tables;    // roots: the words at these addresses
+    // The starts kept closed: none inside another's bytes, and every static
+    // successor of a start a start (the others are dropped, to the interpreter).
+    bool departs_fermes = false;
 
     Interruption interruption = Interruption::fenetre_irq;
     std::string tic, debut_fenetre, duree_fenetre;  // fenetre_irq

@@ -36,8 +36,39 @@ Description forte_a() {
     return d;
 }
 
+// The MM IV: 8 KB of RAM, the I/O window, the 0xFF filler and the 32 KB ROM
+// at 0x8000; the NMI every 8,192 cycles, never masked; one chunk.
+Description mm4() {
+    Description d;
+    d.nom = "mm4";
+    d.prefixe = "mm4_";
+    d.espace = "mm4";
+    d.entete = "mm4_machine.h";
+    d.memoire = "mm4_memoire";
+    d.lire = "rom_lire";
+    d.ecrire = "rom_ecrire";
+    d.cpu = "cpu";
+    d.interpreteur = "ProcesseurMm4::cpu_interpreter";
+    d.repli = "mm4_repli";
+    d.nb_blocs = 1;
+    d.taille_image = 0x8000;
+    d.adresse_image = 0x8000;
+    d.empreinte_debut = 0x8000;
+    d.empreinte_fin = 0xFFFF;
+    d.zones = {{0x0000, 0x1FFF, Classe::ram, 0}, {0x2000, 0x3FFF, Classe::bus, 0}, {0x4000, 0xFFFF, Classe::rom, 0}};
+    d.traduisible_debut = 0x8000;
+    d.traduisible_fin = 0xFFFF;
+    d.vecteurs = {0xFFFA, 0xFFFC, 0xFFFE};
+    d.departs_fermes = true;
+    d.interruption = Interruption::nmi_periodique;
+    d.prochaine = "mm4_nmi_suivante";
+    d.periode = "MM4_PERIODE_NMI";
+    d.vecteur_interruption = 0xFFFA;
+    return d;
+}
+
 const std::vector<Description>& toutes() {
-    static const std::vector<Description> liste = {forte_a()};
+    static const std::vector<Description> liste = {forte_a(), mm4()};
     return liste;
 }
 
