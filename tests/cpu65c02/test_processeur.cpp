@@ -225,6 +225,36 @@ TEST_F(cpu65c02Processeur, IndexedModesAddressAndPageCrossingCycles) {
     }
 }
 
+// Every indexed opcode with and without a page crossing: reads pay one cycle
+// for it, stores and read-modify-writes never do.
+TEST_F(cpu65c02Processeur, EveryIndexedOpcodePaysThePageCrossingOnlyWhenItReads) {
+    struct Forme {
+        std::vector<uint8_t> lectures, autres;
+        bool indirect;
+    };
+    const Forme formes[] = {
+        {{0x1D, 0x3D, 0x5D, 0x7D, 0xBD, 0xDD, 0xFD, 0x3C, 0xBC}, {0x9D, 0x9E, 0x1E, 0x3E, 0x5E, 0x7E, 0xDE, 0xFE}, false},
+        {{0x19, 0x39, 0x59, 0x79, 0xB9, 0xD9, 0xF9, 0xBE}, {0x99}, false},
+        {{0x11, 0x31, 0x51, 0x71, 0xB1, 0xD1, 0xF1}, {0x91}, true},
+    };
+    for (const Forme& f : formes)
+        for (int lit = 0; lit < 2; ++lit)
+            for (uint8_t op : lit ? f.lectures : f.autres)
+                for (uint8_t index : {0x0F, 0x10, 0xFF}) {
+                    SetUp();
+                    Bus::cpu.x = index;
+                    Bus::cpu.y = index;
+                    if (f.indirect) {
+                        poser(0x0200, {op, 0x40});
+                        poser(0x0040, {0xF0, 0x02});
+                    } else {
+                        poser(0x0200, {op, 0xF0, 0x02});
+                    }
+                    const int croise = lit && index >= 0x10;
+                    EXPECT_EQ(pas(), cycles[op] + croise) << std::hex << "opcode " << +op << " index " << +index;
+                }
+}
+
 TEST_F(cpu65c02Processeur, IndirectPointersWrap) {
     // JMP (abs) at a page end takes the high byte from the next page.
     poser(0x0200, {0x6C, 0xFF, 0x12});

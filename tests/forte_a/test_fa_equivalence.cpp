@@ -1,4 +1,5 @@
-// The run entry against a plain step-by-step loop: on the stand-in firmware
+// The run entry of the empty translation against a plain step-by-step loop
+// of the interpreter: on the stand-in firmware
 // while it thinks (IRQ handler, key and board scans, LED writes), both must
 // leave the same registers, memory, I/O record, tick and counters.
 #include <gtest/gtest.h>
@@ -13,31 +14,24 @@ using namespace forte_a;
 
 namespace {
 
-// The run entry's steps taken one at a time: one interpreter call or one
-// IRQ entry or one tick advance per pass, the bitmap tested after each.
+// The interpreter alone under the machine's rule, one step at a time, with
+// the counters the run entry keeps while nothing is translated (this test
+// links the empty translation): one passage per call.
 void executer_reference(uint64_t limite) {
+    ++fa_passages;
     for (;;) {
-        const uint8_t c = fa_bloc_par_pc[cpu.pc];
-        if (c != 255) {
-            if (fa_blocs[c](limite)) continue;
-            return;
-        }
-        ++fa_passages;
-        for (;;) {
-            if (cpu.cycles >= limite) return;
-            const uint64_t d = fa_debut_irq(fa_tic);
-            if (cpu.cycles < d) {
-                ProcesseurFa::cpu_interpreter();
-                ++fa_instructions;
-            } else if (cpu.cycles >= d + FA_DUREE_IRQ) {
-                ++fa_tic;
-            } else if (cpu.p & 0x04) {
-                ProcesseurFa::cpu_interpreter();
-                ++fa_instructions;
-            } else {
-                fa_irq();
-            }
-            if (fa_traduite(cpu.pc)) break;
+        if (cpu.cycles >= limite) return;
+        const uint64_t d = fa_debut_irq(fa_tic);
+        if (cpu.cycles < d) {
+            ProcesseurFa::cpu_interpreter();
+            ++fa_instructions;
+        } else if (cpu.cycles >= d + FA_DUREE_IRQ) {
+            ++fa_tic;
+        } else if (cpu.p & 0x04) {
+            ProcesseurFa::cpu_interpreter();
+            ++fa_instructions;
+        } else {
+            fa_irq();
         }
     }
 }
