@@ -14,8 +14,11 @@ int fa_repli(uint64_t limite) {
         if (cpu.cycles >= limite) return 0;
         const uint64_t d = fa_debut_irq(fa_tic);
         if (cpu.cycles < d) {
-            // Up to the window or the limit, stopping at the first translated start.
-            fa_instructions += ProcesseurFa::cpu_executer_jusqua(d < limite ? d : limite, traduite);
+            // Up to the window or the limit, stopping at the first translated
+            // start; with nothing translated there is nothing to look for.
+            const uint64_t fin = d < limite ? d : limite;
+            fa_instructions += fa_traduction_presente ? ProcesseurFa::cpu_executer_jusqua(fin, traduite)
+                                                      : ProcesseurFa::cpu_executer(fin);
         } else if (cpu.cycles >= d + FA_DUREE_IRQ) {
             ++fa_tic;
         } else if (cpu.p & 0x04) {

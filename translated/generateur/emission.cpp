@@ -511,7 +511,7 @@ std::string fichier_bloc(const Description& d, const Espace& e, const std::vecto
     s += "    default: goto dehors;\n    }\n";
     s += corps;
     s += em.sortie();
-    s += "dehors:\n    " + em.ranger() + "\n    if (" + d.prefixe + "traduite(pc)) return 1;\n    goto repli;\n";
+    s += "dehors:\n    " + em.ranger() + "\n    if ((" + d.prefixe + "traduites[pc >> 3] >> (pc & 7)) & 1) return 1;\n    goto repli;\n";
     if (em.autre_bloc) s += "autre_bloc:\n    " + em.ranger() + "\n    return 1;\n";
     if (em.vers_repli) s += "vers_repli:\n    " + em.ranger() + "\n";
     s += "repli:\n    if (!" + d.repli + "(limite)) return 0;\n    " + em.charger() + "\n    " + em.budget() +

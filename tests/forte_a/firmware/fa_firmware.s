@@ -568,6 +568,8 @@ think_start:
         rts
 
 think_step:
+        jsr gen_count           ; the computing load of a search
+        jsr all_forms
         sei
         lda ticks
         sec
@@ -827,6 +829,337 @@ show_text:
         bpl :-
         rts
 
+; --- thinking load ---------------------------------------------------------
+; Counts the pseudo-legal moves of the side to move on BOARD, as a chess
+; program's move generator would, and keeps a decimal count of the runs.
+
+gc_ptr   = $40          ; 2 bytes, BOARD
+gc_from  = $42
+gc_dir   = $43          ; index into dirs
+gc_end   = $44
+gc_slide = $45
+gc_n     = $46          ; 2 bytes, moves found by the last run
+gc_bcd   = $48          ; 2 bytes, runs, in decimal
+gc_to    = $4A
+
+gen_count:
+        lda #<BOARD
+        sta gc_ptr
+        lda #>BOARD
+        sta gc_ptr + 1
+        stz gc_n
+        stz gc_n + 1
+        ldx #0
+@sq:    txa
+        and #$88
+        bne @next
+        lda BOARD, x
+        beq @next
+        and #$30
+        cmp stm
+        bne @next
+        stx gc_from
+        lda BOARD, x
+        and #$07
+        tay
+        beq @pawn
+        jsr gen_piece
+        bra @restore
+@pawn:  jsr gen_pawn
+@restore:
+        ldx gc_from
+@next:  inx
+        cpx #$78
+        bne @sq
+        sed
+        clc
+        lda gc_bcd
+        adc #1
+        sta gc_bcd
+        lda gc_bcd + 1
+        adc #0
+        sta gc_bcd + 1
+        cld
+        rts
+
+; Y = kind 1-5: the steps along each of its directions.
+gen_piece:
+        lda kind_dir, y
+        sta gc_dir
+        clc
+        adc kind_ndir, y
+        sta gc_end
+        lda kind_slide, y
+        sta gc_slide
+@dir:   lda gc_from
+        sta gc_to
+@step:  ldx gc_dir
+        lda gc_to
+        clc
+        adc dirs, x
+        sta gc_to
+        bit #$88
+        bne @done
+        tay
+        lda (gc_ptr), y
+        beq @empty
+        and #$30
+        cmp stm
+        beq @done
+        jsr count_one           ; a capture ends the ray
+        bra @done
+@empty: jsr count_one
+        lda gc_slide
+        bne @step
+@done:  inc gc_dir
+        lda gc_dir
+        cmp gc_end
+        bne @dir
+        rts
+
+; One step ahead when empty, the two captures when an enemy stands there.
+gen_pawn:
+        ldx #$F0                ; white moves towards rank 8 (row 0)
+        lda stm
+        cmp #WHITE
+        beq :+
+        ldx #$10
+:       txa
+        clc
+        adc gc_from
+        sta gc_to
+        bit #$88
+        bne @caps
+        tay
+        lda (gc_ptr), y
+        bne @caps
+        jsr count_one
+@caps:  lda gc_to
+        dec a
+        jsr pawn_take
+        lda gc_to
+        inc a
+        ; fall through
+
+pawn_take:
+        bit #$88
+        bne @no
+        tay
+        lda (gc_ptr), y
+        beq @no
+        and #$30
+        cmp stm
+        beq @no
+        jsr count_one
+@no:    rts
+
+count_one:
+        inc gc_n
+        bne :+
+        inc gc_n + 1
+:       rts
+
+; --- every instruction form ------------------------------------------------
+; Runs each instruction form once on scratch cells, so that a translation of
+; this image is checked on all of them. Registers and flags are not kept;
+; the I and D flags are restored.
+
+SCR      = $0A00        ; scratch page
+ZS       = $50          ; scratch zero page $50-$5F
+
+all_forms:
+        php
+        lda #$5A
+        sta ZS
+        sta ZS + 2
+        lda #<(SCR + $10)
+        sta ZS + 6
+        lda #>(SCR + $10)
+        sta ZS + 7
+        lda #$FF
+        sta ZS + 8              ; pointer $0FFF...: (zp),Y into the I/O page
+        lda #$0F
+        sta ZS + 9
+        ldx #2
+        ldy #4
+        ; loads
+        lda #$81
+        lda ZS
+        lda ZS, x
+        lda SCR
+        lda SCR, x
+        lda SCR, y
+        lda (ZS + 4, x)
+        lda (ZS + 6), y
+        lda (ZS + 6)
+        ldx #2
+        ldx ZS
+        ldx ZS, y
+        ldx SCR
+        ldx SCR, y
+        ldy #4
+        ldy ZS
+        ldy ZS, x
+        ldy SCR
+        ldy SCR, x
+        ldx #2
+        ldy #4
+        ; stores
+        sta ZS + 1
+        sta ZS + 1, x
+        sta SCR + 1
+        sta SCR + 1, x
+        sta SCR + 1, y
+        sta (ZS + 4, x)
+        sta (ZS + 6), y
+        sta (ZS + 6)
+        stx ZS + 1
+        stx ZS + 1, y
+        stx SCR + 1
+        sty ZS + 1
+        sty ZS + 1, x
+        sty SCR + 1
+        stz ZS + 3
+        stz ZS + 3, x
+        stz SCR + 3
+        stz SCR + 3, x
+        ; the eight ALU operations, every mode
+.macro ALU op
+        op #$3C
+        op ZS
+        op ZS, x
+        op SCR
+        op SCR, x
+        op SCR, y
+        op (ZS + 4, x)
+        op (ZS + 6), y
+        op (ZS + 6)
+.endmacro
+        ALU ora
+        ALU and
+        ALU eor
+        ALU adc
+        ALU cmp
+        ALU sbc
+        sed
+        ALU adc
+        ALU sbc
+        cld
+        ldy #$F8                ; page crossings
+        lda SCR + $F0, y
+        adc SCR + $F0, x
+        lda (ZS + 6), y
+        ldy #1                  ; (zp),Y at 0x1000: the I/O page
+        lda (ZS + 8), y
+        sta (ZS + 8), y
+        ldx #$20
+        lda $0FF0, x            ; a window across RAM and the I/O page
+        sta $0FF0, x
+        ldx #2
+        ldy #4
+        cpx #1
+        cpx ZS
+        cpx SCR
+        cpy #1
+        cpy ZS
+        cpy SCR
+        bit #$80
+        bit ZS
+        bit ZS, x
+        bit SCR
+        bit SCR, x
+        ; read-modify-write
+.macro RMW op
+        op ZS + 1
+        op ZS + 1, x
+        op SCR + 1
+        op SCR + 1, x
+.endmacro
+        RMW asl
+        RMW lsr
+        RMW rol
+        RMW ror
+        RMW inc
+        RMW dec
+        asl a
+        lsr a
+        rol a
+        ror a
+        inc a
+        dec a
+        tsb ZS + 1
+        tsb SCR + 1
+        trb ZS + 1
+        trb SCR + 1
+        rmb0 ZS + 1
+        rmb5 ZS + 1
+        smb2 ZS + 1
+        smb7 ZS + 1
+        bbr0 ZS + 1, :+
+:       bbs0 ZS + 1, :+
+:       bbr7 ZS + 1, :+
+:       bbs7 ZS + 1, :+
+:       ; registers and flags
+        inx
+        iny
+        dex
+        dey
+        tax
+        tay
+        txa
+        tya
+        tsx
+        txs
+        clc
+        sec
+        clv
+        sed
+        cld
+        sei
+        cli
+        nop
+        ; stack
+        pha
+        phx
+        phy
+        php
+        plp
+        ply
+        plx
+        pla
+        ; branches, taken or not
+        bpl :+
+:       bmi :+
+:       bvc :+
+:       bvs :+
+:       bcc :+
+:       bcs :+
+:       bne :+
+:       beq :+
+:       bra :+
+:       ; constant I/O: key and board ports, ignored registers
+        lda COLS
+        lda DATA
+        sta $1C00
+        stz $1D00
+        lda cfg_step            ; a constant ROM read
+        ; jumps
+        jsr af_sub
+        jmp :+
+:       jmp (af_vec)
+af_a:   ldx #2
+        jmp (af_tab, x)
+af_b:   lda #>af_c              ; RTI to af_c
+        pha
+        lda #<af_c
+        pha
+        php
+        rti
+af_c:   plp
+        rts
+
+af_sub: rts
+
 ; --- interrupts ------------------------------------------------------------
 
 ; 256 Hz: scan the eight key pairs and board ranks, latch new presses,
@@ -934,6 +1267,18 @@ nmi:    rti
         .rodata
 
 bit_of: .byte $01, $02, $04, $08, $10, $20, $40, $80
+
+; move generator: per kind (pawn, king, knight, rook, bishop, queen) its
+; first direction in dirs, its number of directions, whether it slides
+kind_dir:   .byte 0, 0, 8, 16, 20, 0
+kind_ndir:  .byte 0, 8, 8, 4, 4, 8
+kind_slide: .byte 0, 0, 0, 1, 1, 1
+dirs:   .byte $EF, $F0, $F1, $FF, $01, $0F, $10, $11    ; king, queen
+        .byte $DF, $E1, $EE, $F2, $0E, $12, $1F, $21    ; knight
+        .byte $F0, $FF, $01, $10                        ; rook
+        .byte $EF, $F1, $0F, $11                        ; bishop
+af_vec: .word af_a
+af_tab: .word 0, af_b
 
 ; 0x88 offsets of the squares 0-63 (a1 = 0)
 off_of_sq:
