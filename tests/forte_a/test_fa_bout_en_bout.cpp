@@ -234,6 +234,16 @@ TEST_F(BoutEnBout, OpponentPromotionAndEnPassantNotice) {
     EXPECT_EQ(meilleur(s), "a8b8") << s;
     EXPECT_EQ(partie.position.cases[sq("d5")], 0);
     machine_suit_partie();
+
+    // A machine that does not ask for the piece: journalled, the key pressed all the same.
+    demarrer("fa_firmware", {{0xFF, "a8", "b7", 0}}, {"pro       ", "prX       "});
+    fa_aide::vider_journal();
+    commande("position fen k7/4P3/8/8/8/8/8/K7 w - - moves e7e8q");
+    s = commande("go movetime 300");
+    EXPECT_NE(fa_aide::journal().find("promotion : ecran [prX       ]"), std::string::npos) << fa_aide::journal();
+    EXPECT_EQ(meilleur(s), "a8b7") << s;
+    EXPECT_EQ(partie.position.cases[sq("e8")], 5);
+    machine_suit_partie();
 }
 
 TEST_F(BoutEnBout, CastlingBothSides) {
