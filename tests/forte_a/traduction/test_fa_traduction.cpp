@@ -2,6 +2,8 @@
 // runs from reset in awkward slices, keys and squares changing between them,
 // leave registers, cycles, RAM, I/O state and ticks equal at every return.
 // Built once per translated image (FA_IMAGE_ESSAI, FA_CYCLES_ESSAI).
+#include <cstdlib>
+
 #include "fa_reference.h"
 
 namespace {
@@ -30,7 +32,9 @@ TEST(FaTraduction, WholeRunFromResetMatchesTheInterpreter) {
     ASSERT_FALSE(image.empty()) << FA_IMAGE_ESSAI;
     allumer(image);
     const uint64_t passages = fa_passages, instructions = fa_instructions;
-    EXPECT_EQ(comparer_runs(fa_executer, FA_CYCLES_ESSAI), "");
+    // FA_CYCLES_ESSAI in the environment makes a longer run.
+    const char* cycles = std::getenv("FA_CYCLES_ESSAI");
+    EXPECT_EQ(comparer_runs(fa_executer, cycles ? std::strtoull(cycles, nullptr, 10) : FA_CYCLES_ESSAI), "");
     // Report how much ran natively; a translation that never ran proves nothing.
     std::printf("passages %llu, instructions interpretees %llu, tic %llu\n",
                 static_cast<unsigned long long>(fa_passages - passages),
