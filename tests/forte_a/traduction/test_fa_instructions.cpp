@@ -79,6 +79,8 @@ std::string un_pas(const char* quoi) {
     return d;
 }
 
+TEST_F(FaInstructions, TablesAgreeWithTheChunks) { EXPECT_EQ(verifier_tables(8), ""); }
+
 TEST_F(FaInstructions, EveryFormMatchesTheInterpreterOneInstructionAtATime) {
     std::mt19937 g(7);
     int traduits = 0;
