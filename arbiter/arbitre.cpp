@@ -40,9 +40,10 @@ constexpr int MS_VERIFICATION = 5000;
 constexpr int MS_MARGE = 2000;      // past the move time before "stop"
 constexpr int MS_APRES_STOP = 500;  // for the best move after "stop"
 constexpr int MS_LECTEUR = 2000;    // for the reader to see the end of a killed engine
-// Least time a start inside a query may take, even for a very short one,
-// unless the move's hard limit comes first.
-constexpr int32_t MS_DEMARRAGE_MIN = 1000;
+// Least time a start inside a query may take, even for a very short one, so
+// that a loaded machine can start an engine; the GUI's clock, when the front
+// end gives it, comes first.
+constexpr int32_t MS_DEMARRAGE_MIN = 2000;
 constexpr size_t LIGNE_MAX = 1 << 20;
 
 struct ResultatArbitre {
