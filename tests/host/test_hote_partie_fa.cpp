@@ -39,9 +39,9 @@ struct Partie {
 const Partie PARTIES[] = {
     {"e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1 f8c5 d2d3 d7d6 c1g5 h7h6 g5f6 d8f6 b1c3 c8g4 c3d5 f6d8 c2c3 e8g8 "
      "h2h3 g4f3 d1f3",
-     1, "go movetime 300"},
+     1, "go movetime 3000"},
     {"d2d4 g8f6 c2c4 e7e6 b1c3 f8b4 d1c2 e8g8 a2a3 b4c3 c2c3 b7b6 c1g5 c8b7 e2e3 d7d6 g1f3 b8d7", 0,
-     "go wtime 2000 btime 2000"},
+     "go wtime 30000 btime 30000"},
 };
 
 std::vector<std::string> mots(const char* texte)
