@@ -100,7 +100,141 @@ script:
 ; ---------------------------------------------------------------------------
         .code
 
-reset:  sei
+reset:  jmp start
+
+; --- thinking load ---------------------------------------------------------
+; Counts the pseudo-legal moves of the side to move on BOARD, as a chess
+; program's move generator would, and keeps a decimal count of the runs.
+; First in the code, so that a translation keeps the whole generator in one
+; chunk, as a chess program's inner loops mostly are.
+
+gc_ptr   = $40          ; 2 bytes, BOARD
+gc_from  = $42
+gc_dir   = $43          ; index into dirs
+gc_end   = $44
+gc_slide = $45
+gc_n     = $46          ; 2 bytes, moves found by the last run
+gc_bcd   = $48          ; 2 bytes, runs, in decimal
+gc_to    = $4A
+
+gen_count:
+        lda #<BOARD
+        sta gc_ptr
+        lda #>BOARD
+        sta gc_ptr + 1
+        stz gc_n
+        stz gc_n + 1
+        ldx #0
+@sq:    txa
+        and #$88
+        bne @next
+        lda BOARD, x
+        beq @next
+        and #$30
+        cmp stm
+        bne @next
+        stx gc_from
+        lda BOARD, x
+        and #$07
+        tay
+        beq @pawn
+        jsr gen_piece
+        bra @restore
+@pawn:  jsr gen_pawn
+@restore:
+        ldx gc_from
+@next:  inx
+        cpx #$78
+        bne @sq
+        sed
+        clc
+        lda gc_bcd
+        adc #1
+        sta gc_bcd
+        lda gc_bcd + 1
+        adc #0
+        sta gc_bcd + 1
+        cld
+        rts
+
+; Y = kind 1-5: the steps along each of its directions.
+gen_piece:
+        lda kind_dir, y
+        sta gc_dir
+        clc
+        adc kind_ndir, y
+        sta gc_end
+        lda kind_slide, y
+        sta gc_slide
+@dir:   lda gc_from
+        sta gc_to
+@step:  ldx gc_dir
+        lda gc_to
+        clc
+        adc dirs, x
+        sta gc_to
+        bit #$88
+        bne @done
+        tay
+        lda (gc_ptr), y
+        beq @empty
+        and #$30
+        cmp stm
+        beq @done
+        jsr count_one           ; a capture ends the ray
+        bra @done
+@empty: jsr count_one
+        lda gc_slide
+        bne @step
+@done:  inc gc_dir
+        lda gc_dir
+        cmp gc_end
+        bne @dir
+        rts
+
+; One step ahead when empty, the two captures when an enemy stands there.
+gen_pawn:
+        ldx #$F0                ; white moves towards rank 8 (row 0)
+        lda stm
+        cmp #WHITE
+        beq :+
+        ldx #$10
+:       txa
+        clc
+        adc gc_from
+        sta gc_to
+        bit #$88
+        bne @caps
+        tay
+        lda (gc_ptr), y
+        bne @caps
+        jsr count_one
+@caps:  lda gc_to
+        dec a
+        jsr pawn_take
+        lda gc_to
+        inc a
+        ; fall through
+
+pawn_take:
+        bit #$88
+        bne @no
+        tay
+        lda (gc_ptr), y
+        beq @no
+        and #$30
+        cmp stm
+        beq @no
+        jsr count_one
+@no:    rts
+
+count_one:
+        inc gc_n
+        bne :+
+        inc gc_n + 1
+:       rts
+
+start:  sei
         cld
         ldx #$FF
         txs
@@ -828,136 +962,6 @@ show_text:
         dey
         bpl :-
         rts
-
-; --- thinking load ---------------------------------------------------------
-; Counts the pseudo-legal moves of the side to move on BOARD, as a chess
-; program's move generator would, and keeps a decimal count of the runs.
-
-gc_ptr   = $40          ; 2 bytes, BOARD
-gc_from  = $42
-gc_dir   = $43          ; index into dirs
-gc_end   = $44
-gc_slide = $45
-gc_n     = $46          ; 2 bytes, moves found by the last run
-gc_bcd   = $48          ; 2 bytes, runs, in decimal
-gc_to    = $4A
-
-gen_count:
-        lda #<BOARD
-        sta gc_ptr
-        lda #>BOARD
-        sta gc_ptr + 1
-        stz gc_n
-        stz gc_n + 1
-        ldx #0
-@sq:    txa
-        and #$88
-        bne @next
-        lda BOARD, x
-        beq @next
-        and #$30
-        cmp stm
-        bne @next
-        stx gc_from
-        lda BOARD, x
-        and #$07
-        tay
-        beq @pawn
-        jsr gen_piece
-        bra @restore
-@pawn:  jsr gen_pawn
-@restore:
-        ldx gc_from
-@next:  inx
-        cpx #$78
-        bne @sq
-        sed
-        clc
-        lda gc_bcd
-        adc #1
-        sta gc_bcd
-        lda gc_bcd + 1
-        adc #0
-        sta gc_bcd + 1
-        cld
-        rts
-
-; Y = kind 1-5: the steps along each of its directions.
-gen_piece:
-        lda kind_dir, y
-        sta gc_dir
-        clc
-        adc kind_ndir, y
-        sta gc_end
-        lda kind_slide, y
-        sta gc_slide
-@dir:   lda gc_from
-        sta gc_to
-@step:  ldx gc_dir
-        lda gc_to
-        clc
-        adc dirs, x
-        sta gc_to
-        bit #$88
-        bne @done
-        tay
-        lda (gc_ptr), y
-        beq @empty
-        and #$30
-        cmp stm
-        beq @done
-        jsr count_one           ; a capture ends the ray
-        bra @done
-@empty: jsr count_one
-        lda gc_slide
-        bne @step
-@done:  inc gc_dir
-        lda gc_dir
-        cmp gc_end
-        bne @dir
-        rts
-
-; One step ahead when empty, the two captures when an enemy stands there.
-gen_pawn:
-        ldx #$F0                ; white moves towards rank 8 (row 0)
-        lda stm
-        cmp #WHITE
-        beq :+
-        ldx #$10
-:       txa
-        clc
-        adc gc_from
-        sta gc_to
-        bit #$88
-        bne @caps
-        tay
-        lda (gc_ptr), y
-        bne @caps
-        jsr count_one
-@caps:  lda gc_to
-        dec a
-        jsr pawn_take
-        lda gc_to
-        inc a
-        ; fall through
-
-pawn_take:
-        bit #$88
-        bne @no
-        tay
-        lda (gc_ptr), y
-        beq @no
-        and #$30
-        cmp stm
-        beq @no
-        jsr count_one
-@no:    rts
-
-count_one:
-        inc gc_n
-        bne :+
-        inc gc_n + 1
-:       rts
 
 ; --- every instruction form ------------------------------------------------
 ; Runs each instruction form once on scratch cells, so that a translation of
