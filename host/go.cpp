@@ -17,6 +17,9 @@ namespace {
 constexpr double ATTENTE_STOP = 0.3;
 constexpr double RESERVE_ARBITRE = 0.25;
 constexpr double TRANCHE_MINIMALE = 0.05;
+// A machine that has said it has no usable ROM only answers its rescue move:
+// it gets a short ask and no share of the time.
+constexpr double TRANCHE_SANS_ROM = 0.5;
 constexpr double SANS_LIMITE = 1e18;
 
 
@@ -124,14 +127,20 @@ double abandon_apres_stop(double stop, int longue)
 void interroger_machines(const int* a_demander, int k, double echeance_go, double fin_dure, int infinie)
 {
     if (k == 0) return;
+    int en_marche = 0;
+    for (int j = 0; j < k; ++j) en_marche += !canaux[a_demander[j]].sans_rom;
     double echeance_machines = echeance_go - 1.0 - 0.3;
-    double part_egale = (echeance_machines - maintenant()) / k;
+    double part_egale = (echeance_machines - maintenant()) / std::max(1, en_marche);
     for (int j = 0; j < k; ++j) {
         CanalMachine& m = canaux[a_demander[j]];
-        int r = k - j;
+        const int bref = m.sans_rom;
+        int r = std::max(1, en_marche);
+        if (!bref) --en_marche;
         if (arret_demande() && !infinie) break;
         double t = maintenant();
         double tranche = tranche_machine(part_egale, echeance_machines, t, r);
+        if (bref) tranche = std::min(tranche, TRANCHE_SANS_ROM);
+        const int infinie_m = infinie && !bref;
         if (t + tranche + ATTENTE_STOP > fin_dure) {
             // The GUI's clock would not hold the usual floors.
             tranche = fin_dure - ATTENTE_STOP - t;
@@ -146,7 +155,7 @@ void interroger_machines(const int* a_demander, int k, double echeance_go, doubl
         int stop_envoye = 0;
         envoyer_machine(m, "%s", position_courante);
         ++m.go_en_attente;
-        if (infinie) envoyer_machine(m, "go infinite");
+        if (infinie_m) envoyer_machine(m, "go infinite");
         else envoyer_machine(m, "go movetime %d", static_cast<int>(temps_demande * 1000.0));
         for (;;) {
             if (prendre_ligne(*m.reponses, ligne_reponse, sizeof ligne_reponse)) {
@@ -159,6 +168,7 @@ void interroger_machines(const int* a_demander, int k, double echeance_go, doubl
                     if (m.go_en_attente > 0) continue;  // the answer to an earlier go
                     prendre_proposition(m, ligne_reponse);
                     m.duree = maintenant() - envoi;
+                    if (!m.sans_rom_go) m.sans_rom = 0;  // it runs again
                     if (m.sans_rom_go) {
                         // A machine that never ran proposes nothing.
                         journal("%s : pas de ROM utilisable, %s n'est pas une proposition", m.nom,
@@ -174,13 +184,13 @@ void interroger_machines(const int* a_demander, int k, double echeance_go, doubl
                 continue;
             }
             t = maintenant();
-            if (!stop_envoye && ((!infinie && t >= fin_tranche) || arret_demande())) {
+            if (!stop_envoye && ((!infinie_m && t >= fin_tranche) || arret_demande())) {
                 envoyer_machine(m, "stop");
                 stop_envoye = 1;
                 fin_tranche = t;
             }
             if (stop_envoye) {
-                double abandon = abandon_apres_stop(fin_tranche, infinie || arret_demande());
+                double abandon = abandon_apres_stop(fin_tranche, infinie_m || arret_demande());
                 if (t >= std::min(abandon, fin_dure)) {
                     m.duree = t - envoi;
                     journal("%s : hors delai (%.2f s, tranche %.2f s), coup jete", m.nom, m.duree, tranche);

@@ -445,6 +445,27 @@ TEST(HoteMachines, MachinesWithoutUsableRomProposeNothing)
     EXPECT_GE(banc::chercher(t, "info string   [3] Fidelity Par Excellence      -     eval ?"), 0);
     EXPECT_EQ(banc::compter(t, "pas de ROM utilisable"), 0) << "told once";
 
+    // They take no share of the time: the one running machine gets all of it,
+    // and an infinite go is not spent waiting on a rescue move.
+    servir("go movetime 6000");
+    char go[256];
+    factice::dernier_go(1, go, sizeof go);
+    int ms = -1;
+    ASSERT_EQ(sscanf(go, "go movetime %d", &ms), 1) << go;
+    EXPECT_GT(ms, 3000) << go;
+    factice::dernier_go(0, go, sizeof go);
+    ASSERT_EQ(sscanf(go, "go movetime %d", &ms), 1) << go;
+    EXPECT_LE(ms, 500) << go;
+    factice::regler(1, factice::SUR_STOP, "d2d4");
+    const int lignes_avant = factice::factices[1].nb_lignes;
+    banc::envoyer("go infinite");
+    ASSERT_TRUE(factice::attendre_lignes(1, lignes_avant + 2, 10.0));
+    go_recu(1, "go infinite");
+    banc::envoyer("stop");
+    ASSERT_TRUE(banc::lire_jusqu_a("bestmove", 10.0, &t));
+    EXPECT_STREQ(t.lignes[t.nb - 1], "bestmove d2d4");
+    factice::regler(1, factice::REPONDRE, "d2d4");
+
     // Found out during a go: told once, after that go's machines.
     factice::regler_sans_rom(1, "ROM differente de celle qui a ete traduite : /x/mm4.bin");
     servir("go movetime 2000");
