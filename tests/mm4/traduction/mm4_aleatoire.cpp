@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
         const uint16_t d = departs[i];
         const auto& o = OPCODES[rom[d - 0x8000]];
         if (o.op == Op::branche || o.op == Op::bra || o.op == Op::bbr || o.op == Op::bbs) {
-            const size_t j = i + entre(21) - 10 < departs.size() ? i + entre(21) - 10 : i;
+            const long k = static_cast<long>(i) + static_cast<long>(entre(21)) - 10;
+            const size_t j = k >= 0 && k < static_cast<long>(departs.size()) ? static_cast<size_t>(k) : i;
             const uint16_t suite = static_cast<uint16_t>(d + o.longueur);
             const int ecart = static_cast<int>(departs[j]) - static_cast<int>(suite);
             rom[d + o.longueur - 1 - 0x8000] = static_cast<uint8_t>(ecart >= -128 && ecart <= 127 ? ecart : 0);
