@@ -64,7 +64,7 @@ void recevoir_position(char** mots, int n, PositionRecue& r);
 int rejouer(const PositionRecue& r, regles::Echiquier& e, const char** illegal = nullptr);
 
 // ---- The go budget --------------------------------------------------------
-// A go parameter: the whole word a decimal integer within 64 bits.
+// A go parameter: the whole word a decimal integer, held within 64 bits.
 int entier_decimal(const char* t, long long* v);
 // Seconds for the machine's move from the go words (after "go", "ponder" left out).
 double calculer_budget(char** mots, int n, int trait_blanc);

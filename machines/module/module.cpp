@@ -1,6 +1,5 @@
 // A machine module's start-up, UCI loop, go budget and answers.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,10 +101,11 @@ int entier_decimal(const char* t, long long* v) {
     if (!*p) return 0;
     for (const char* q = p; *q; ++q)
         if (*q < '0' || *q > '9') return 0;
-    errno = 0;
+    // Beyond 64 bits the value is held at the nearest end (strtoll's ERANGE
+    // result), as the front end holds its own: a huge clock still counts.
     char* fin = nullptr;
     *v = std::strtoll(t, &fin, 10);
-    return errno == 0 && fin && *fin == '\0';
+    return fin && *fin == '\0';
 }
 
 double calculer_budget(char** mots, int n, int trait_blanc) {

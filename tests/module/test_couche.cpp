@@ -2,6 +2,8 @@
 // the modules, and the pure pieces of the thinking loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,16 +156,46 @@ TEST(CoucheBudget, GoWords) {
         {"movetime 3000 infinite", 1, 2.9},
         {"wtime 60000 btime 60000", 1, 1.9},
         {"wtime 10000 winc 2000 movestogo 1", 1, 3.9},
-        // Beyond 32 bits, and beyond 64 bits (not a number then).
+        // Beyond 32 bits, and beyond 64 bits (held at the ends of 64 bits).
         {"movetime 4294968296", 1, 4294968.196},
-        {"movetime 99999999999999999999 wtime 60000", 1, 1.9},
+        {"movetime 99999999999999999999 wtime 60000", 1, 9223372036854775.807 - 0.1},
+        {"movetime -99999999999999999999 wtime 60000", 1, 1.9},
+        {"wtime 99999999999999999999", 1, 9223372036854775.807 / 30 - 0.1},
+        {"btime -99999999999999999999", 0, 0.05},
         {"movetime 12x", 1, 5},
+        {"movetime 1.5", 1, 5},
     };
     for (const Cas& c : cas) {
         std::vector<char> texte(c.mots, c.mots + std::strlen(c.mots) + 1);
         char* mots[64];
         const int n = coquille::decouper_mots(texte.data(), mots, 64);
-        EXPECT_NEAR(couche::calculer_budget(mots, n, c.blanc), c.attendu, 1e-6) << c.mots;
+        EXPECT_NEAR(couche::calculer_budget(mots, n, c.blanc), c.attendu, 1e-9 * std::max(1.0, c.attendu)) << c.mots;
+    }
+}
+
+TEST(CoucheBudget, GoParameterIsTheWholeWordHeldWithin64Bits) {
+    struct Cas {
+        const char* texte;
+        int ok;
+        long long valeur;
+    } const cas[] = {
+        {"120", 1, 120},
+        {"+7", 1, 7},
+        {"-3", 1, -3},
+        {"9223372036854775807", 1, LLONG_MAX},
+        {"9223372036854775808", 1, LLONG_MAX},
+        {"99999999999999999999", 1, LLONG_MAX},
+        {"-99999999999999999999", 1, LLONG_MIN},
+        {"", 0, 42},
+        {"-", 0, 42},
+        {"12x", 0, 42},
+        {"1.5", 0, 42},
+        {"1e3", 0, 42},
+    };
+    for (const Cas& c : cas) {
+        long long v = 42;
+        EXPECT_EQ(couche::entier_decimal(c.texte, &v), c.ok) << c.texte;
+        EXPECT_EQ(v, c.valeur) << c.texte;
     }
 }
 
