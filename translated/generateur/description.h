@@ -47,6 +47,7 @@ enum class Interruption : uint8_t {
 struct Crochet {
     uint16_t adresse;
     std::string fonction;
+    bool registres = true;  // false: a plain call, cpu left as the last reload
 };
 
 struct Description {
@@ -74,6 +75,7 @@ struct Description {
 
     Interruption interruption = Interruption::fenetre_irq;
     std::string tic, debut_fenetre, duree_fenetre;  // fenetre_irq
+    std::string fin_fenetre;  // fenetre_irq: end function of the tick, in place of the length
     std::string prochaine, periode;                 // nmi_periodique
     uint16_t vecteur_interruption = 0xFFFE;         // its target is a constant of the code
 

@@ -177,7 +177,7 @@ struct Emetteur {
     }
 
     std::string nz(const std::string& v) const {
-        return "p = static_cast<uint8_t>((p & 0x7D) | (" + v + " & 0x80) | (" + v + " == 0 ? 0x02 : 0));";
+        return "p = static_cast<uint8_t>((p & 0x7D) | rom_nz[" + v + "]);";
     }
     std::string nz_const(uint8_t v) const {
         return f("p = static_cast<uint8_t>((p & 0x7D) | 0x%02X);", (v & 0x80) | (v == 0 ? 0x02 : 0));
@@ -227,8 +227,7 @@ struct Emetteur {
         };
         auto compare = [&](const char* r) {
             return "{ const uint8_t m_ = " + val + "; const uint8_t t_ = static_cast<uint8_t>(" + r +
-                   " - m_); p = static_cast<uint8_t>((p & 0x7C) | (t_ & 0x80) | (" + r + " == m_ ? 0x02 : 0) | (" +
-                   r + " >= m_ ? 0x01 : 0)); } " + cyc;
+                   " - m_); p = static_cast<uint8_t>((p & 0x7C) | rom_nz[t_] | (" + r + " >= m_ ? 0x01 : 0)); } " + cyc;
         };
         // Read-modify-write: one read, the operation, one write.
         auto rmw = [&](const std::string& calcul) {
@@ -236,7 +235,7 @@ struct Emetteur {
             return "{ const uint8_t m_ = " + val + "; uint8_t v_; " + calcul + " " + (w.empty() ? "(void)v_;" : w) + " } " + cyc;
         };
         const std::string flags_decalage =
-            "p = static_cast<uint8_t>((p & 0x7C) | (v_ & 0x80) | (v_ == 0 ? 0x02 : 0) | c_);";
+            "p = static_cast<uint8_t>((p & 0x7C) | rom_nz[v_] | c_);";
         auto decalage_a = [&](const std::string& calcul) {
             return "{ const uint8_t m_ = a; uint8_t v_; " + calcul + " a = v_; } " + cyc;
         };
@@ -405,7 +404,9 @@ struct Emetteur {
         std::string s = "sortie:\n    if (cy >= limite) { " + ranger() + " return 0; }\n";
         const uint16_t vecteur = mot(e, d.vecteur_interruption);
         if (d.interruption == Interruption::fenetre_irq) {
-            s += "    if (cy >= " + d.debut_fenetre + "(" + d.tic + ") + " + d.duree_fenetre + ") {\n        ++" + d.tic +
+            const std::string fin = d.fin_fenetre.empty() ? d.debut_fenetre + "(" + d.tic + ") + " + d.duree_fenetre
+                                                          : d.fin_fenetre + "(" + d.tic + ")";
+            s += "    if (cy >= " + fin + ") {\n        ++" + d.tic +
                  ";\n        " + budget() + "\n        goto repartition;\n    }\n";
             s += "    if (p & 0x04) {\n        " + ranger() + "\n        " + d.interpreteur + "();\n        " + charger() +
                  "\n        goto repartition;\n    }\n";
@@ -419,6 +420,12 @@ struct Emetteur {
 };
 
 const char* const ROUTINES =
+    "// N and Z of a result byte.\n"
+    "constexpr struct TableNz {\n"
+    "    uint8_t v[256];\n"
+    "    constexpr TableNz() : v{} { for (int i = 0; i < 256; ++i) v[i] = static_cast<uint8_t>((i & 0x80) | (i == 0 ? 0x02 : 0)); }\n"
+    "    constexpr uint8_t operator[](uint8_t i) const { return v[i]; }\n"
+    "} rom_nz;\n\n"
     "// SBC by the core's rule on the chunk's A and P; the result is the decimal\n"
     "// extra cycle.\n"
     "[[gnu::always_inline]] inline int rom_sbc(uint8_t* a_, uint8_t* p_, unsigned m) {\n"
@@ -491,7 +498,8 @@ std::string fichier_bloc(const Description& d, const Espace& e, const std::vecto
         corps += f("i_%04X:\n    if (cy >= budget) { pc = 0x%04X; goto sortie; }\n", a, a);
         for (const Crochet& c : d.crochets)
             if (c.adresse == a)
-                corps += "    pc = " + h4(a) + "; " + em.ranger() + " " + c.fonction + "(); " + em.charger() + "\n";
+                corps += c.registres ? "    pc = " + h4(a) + "; " + em.ranger() + " " + c.fonction + "(); " + em.charger() + "\n"
+                                     : "    " + c.fonction + "();\n";
         bool suite = false;
         corps += "    { " + em.corps(a, suite) + " }\n";
         if (suite) {

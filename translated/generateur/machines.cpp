@@ -1,4 +1,6 @@
 // The machines the translator knows. Each is data: see description.h.
+#include <cstdio>
+
 #include "description.h"
 
 namespace traducteur {
@@ -67,8 +69,47 @@ Description mm4() {
     return d;
 }
 
+// The Par Excellence: one chunk, RAM mirrored at 0x2000, I/O at 0x4000, the
+// IRQ window by its start and end functions, and the node hook (the real
+// image's routine at 0xC8A0) at its three sites.
+Description parex(const std::string& nom, uint16_t noeud) {
+    Description d;
+    char n[16];
+    std::snprintf(n, sizeof n, "<0x%04X>", noeud);
+    d.nom = nom;
+    d.prefixe = "parex_";
+    d.espace = "parex";
+    d.entete = "parex_execution.h";
+    d.memoire = "parex_memoire";
+    d.lire = "parex_lire";
+    d.ecrire = "parex_ecrire";
+    d.cpu = "cpu";
+    d.interpreteur = std::string("parex_pas_masque") + n;
+    d.repli = std::string("parex_repli") + n;
+    d.nb_blocs = 1;
+    d.taille_image = 0x8000;
+    d.adresse_image = 0x8000;
+    d.empreinte_debut = 0x8000;
+    d.empreinte_fin = 0xFFFF;
+    d.zones = {{0x0000, 0x1FFF, Classe::ram, 0},
+               {0x2000, 0x3FFF, Classe::miroir, 0x1FFF},
+               {0x4000, 0x7FFF, Classe::bus, 0},
+               {0x8000, 0xFFFF, Classe::rom, 0}};
+    d.traduisible_debut = 0x8000;
+    d.traduisible_fin = 0xFFFF;
+    d.vecteurs = {0xFFFC, 0xFFFE};
+    d.departs_fermes = true;
+    d.interruption = Interruption::fenetre_irq;
+    d.tic = "parex_tic";
+    d.debut_fenetre = "parex_fenetre_debut";
+    d.fin_fenetre = "parex_fenetre_fin";
+    d.vecteur_interruption = 0xFFFE;
+    d.crochets = {{noeud, "parex_compter_noeud", false}};
+    return d;
+}
+
 const std::vector<Description>& toutes() {
-    static const std::vector<Description> liste = {forte_a(), mm4()};
+    static const std::vector<Description> liste = {forte_a(), mm4(), parex("parex", 0xC8A0)};
     return liste;
 }
 
