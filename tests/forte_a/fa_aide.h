@@ -2,6 +2,8 @@
 // module's journal read back as text.
 #pragma once
 
+#include "essais_fichiers.h"
+
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -43,16 +45,7 @@ inline const char* journal_de_test(const char* nom) {
     return chemin;
 }
 
-inline std::string lire_fichier(const char* chemin) {
-    std::string s;
-    if (FILE* f = std::fopen(chemin, "rb")) {
-        char b[4096];
-        size_t n;
-        while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
-        std::fclose(f);
-    }
-    return s;
-}
+using essais::lire_fichier;
 
 inline std::string journal() { return lire_fichier(forte_a::coquille_fa.chemin_journal); }
 inline void vider_journal() { std::remove(forte_a::coquille_fa.chemin_journal); }

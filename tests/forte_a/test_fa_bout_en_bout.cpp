@@ -461,7 +461,9 @@ TEST_F(BoutEnBout, SetUpFailuresOnPatchedImages) {
             << s;
         const std::string j = fa_aide::journal();
         EXPECT_NE(j.find(c.ligne), std::string::npos) << j;
-        if (c.vidage) EXPECT_NE(j.find(c.vidage), std::string::npos) << j;
+        if (c.vidage) {
+            EXPECT_NE(j.find(c.vidage), std::string::npos) << j;
+        }
         // Twice for the game, twice for the position alone.
         EXPECT_EQ(compter(j, "remise en place ratee, essai 1 : machine rallumee"), 2u) << j;
         EXPECT_EQ(compter(j, "remise en place ratee, essai 2 : machine rallumee"), 2u) << j;

@@ -12,6 +12,7 @@
 #include "hote.h"
 #include "processus.h"
 #include "regles.h"
+#include "essais_fichiers.h"
 #include "transcription.h"
 
 namespace hote {
@@ -21,6 +22,9 @@ CanalMachine canaux[NB_MACHINES] = {};
 namespace {
 
 using banc::Transcription;
+using essais::case_de;
+using essais::lire_fichier;
+using essais::mots;
 
 hote::AnneauLignes anneau_programme;
 Transcription t;
@@ -43,29 +47,6 @@ const Partie PARTIES[] = {
     {"d2d4 g8f6 c2c4 e7e6 b1c3 f8b4 d1c2 e8g8 a2a3 b4c3 c2c3 b7b6 c1g5 c8b7 e2e3 d7d6 g1f3 b8d7", 0,
      "go wtime 30000 btime 30000"},
 };
-
-std::vector<std::string> mots(const char* texte)
-{
-    std::vector<std::string> v;
-    char copie[1024];
-    coquille::copier_borne(copie, sizeof copie, texte);
-    for (char* m = strtok(copie, " "); m; m = strtok(nullptr, " ")) v.push_back(m);
-    return v;
-}
-
-int case_de(const char* t) { return (t[0] - 'a') + 8 * (t[1] - '1'); }
-
-std::string lire_fichier(const std::string& chemin)
-{
-    std::string s;
-    FILE* f = fopen(chemin.c_str(), "rb");
-    if (!f) return s;
-    char tampon[4096];
-    size_t n;
-    while ((n = fread(tampon, 1, sizeof tampon, f)) > 0) s.append(tampon, n);
-    fclose(f);
-    return s;
-}
 
 std::vector<std::string> lignes_avec(const std::string& texte, const char* morceau)
 {

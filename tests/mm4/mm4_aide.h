@@ -2,6 +2,8 @@
 // module's journal read back as text.
 #pragma once
 
+#include "essais_fichiers.h"
+
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -37,16 +39,7 @@ inline void poser(uint16_t adresse, std::initializer_list<uint8_t> octets) {
     for (uint8_t o : octets) mm4::mm4_memoire[adresse++] = o;
 }
 
-inline std::string lire_fichier(const char* chemin) {
-    std::string s;
-    if (FILE* f = std::fopen(chemin, "rb")) {
-        char b[4096];
-        size_t n;
-        while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
-        std::fclose(f);
-    }
-    return s;
-}
+using essais::lire_fichier;
 
 // The module's journal goes to a file of the test's own; returns its path.
 inline const char* journal_de_test(const char* nom) {

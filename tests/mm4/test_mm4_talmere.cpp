@@ -12,6 +12,7 @@
 #include "hote.h"
 #include "processus.h"
 #include "regles.h"
+#include "essais_fichiers.h"
 #include "transcription.h"
 
 namespace hote {
@@ -21,6 +22,9 @@ CanalMachine canaux[NB_MACHINES] = {};
 namespace {
 
 using banc::Transcription;
+using essais::case_de;
+using essais::lire_fichier;
+using essais::mots;
 
 hote::AnneauLignes anneau_programme;
 Transcription t;
@@ -41,36 +45,6 @@ const Partie PARTIES[] = {
     {"position startpos", "e2e4 g8f6 e4e5 d7d5 e5d6 e7d6 g1f3 f8e7 f1c4 e8g8 e1g1", 1},
     {"position fen 4k3/1P6/8/8/8/8/6p1/4K3 b - - 0 1", "e8d7 b7b8q g2g1n b8c8", 0},
 };
-
-std::vector<std::string> mots(const char* texte)
-{
-    std::vector<std::string> v;
-    char copie[1024];
-    coquille::copier_borne(copie, sizeof copie, texte);
-    for (char* m = strtok(copie, " "); m; m = strtok(nullptr, " ")) v.push_back(m);
-    return v;
-}
-
-int case_de(const char* t) { return (t[0] - 'a') + 8 * (t[1] - '1'); }
-
-std::string lire_fichier(const std::string& chemin)
-{
-    std::string s;
-    FILE* f = fopen(chemin.c_str(), "rb");
-    if (!f) return s;
-    char tampon[4096];
-    size_t n;
-    while ((n = fread(tampon, 1, sizeof tampon, f)) > 0) s.append(tampon, n);
-    fclose(f);
-    return s;
-}
-
-size_t compter(const std::string& texte, const std::string& motif)
-{
-    size_t n = 0;
-    for (size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1)) ++n;
-    return n;
-}
 
 TEST(Mm4Talmere, ScriptedGamesArePlayedMoveForMove)
 {
@@ -149,7 +123,7 @@ TEST(Mm4Talmere, ScriptedGamesArePlayedMoveForMove)
             position += attendu;
         }
         // One full set-up per game, then single moves.
-        EXPECT_EQ(compter(lire_fichier(journal_mm4), "partie remise en place ("), n + 1) << lire_fichier(journal_mm4);
+        EXPECT_EQ(essais::compter_motif(lire_fichier(journal_mm4), "partie remise en place ("), n + 1) << lire_fichier(journal_mm4);
     }
 
     envoyer("quit\n");
@@ -162,7 +136,7 @@ TEST(Mm4Talmere, ScriptedGamesArePlayedMoveForMove)
 
     const std::string mm4 = lire_fichier(journal_mm4);
     EXPECT_NE(mm4.find("vitesse : maximum"), std::string::npos) << mm4;
-    EXPECT_EQ(compter(mm4, " : MM IV v7.10, niveau 9 (analyse), instantane garde"), 1u) << mm4;
+    EXPECT_EQ(essais::compter_motif(mm4, " : MM IV v7.10, niveau 9 (analyse), instantane garde"), 1u) << mm4;
     EXPECT_EQ(mm4.find("COUP DE SECOURS"), std::string::npos) << mm4;
     EXPECT_EQ(mm4.find("non pris"), std::string::npos) << mm4;
     std::remove(rom.c_str());

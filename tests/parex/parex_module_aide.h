@@ -3,6 +3,8 @@
 // loop handles them, the journal read back.
 #pragma once
 
+#include "essais_fichiers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,16 +17,7 @@
 
 namespace parex_aide {
 
-inline std::string lire_fichier(const std::string& chemin) {
-    std::string s;
-    if (FILE* f = std::fopen(chemin.c_str(), "rb")) {
-        char b[4096];
-        size_t n;
-        while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
-        std::fclose(f);
-    }
-    return s;
-}
+using essais::lire_fichier;
 
 inline std::string fichier_temporaire(const std::string& nom) {
     char chemin[512];

@@ -13,6 +13,7 @@
 #include "hote.h"
 #include "processus.h"
 #include "regles.h"
+#include "essais_fichiers.h"
 #include "transcription.h"
 
 namespace hote {
@@ -30,17 +31,6 @@ struct Programme : banc::Enfant {
     Programme() { sortie = &anneau_programme; }
 };
 
-std::string lire_fichier(const std::string& chemin) {
-    std::string s;
-    if (FILE* f = std::fopen(chemin.c_str(), "rb")) {
-        char b[4096];
-        size_t n;
-        while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
-        std::fclose(f);
-    }
-    return s;
-}
-
 void ecrire_fichier(const std::string& chemin, const std::string& s) {
     FILE* f = std::fopen(chemin.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -48,7 +38,8 @@ void ecrire_fichier(const std::string& chemin, const std::string& s) {
     std::fclose(f);
 }
 
-int case_de(const char* c) { return (c[0] - 'a') + 8 * (c[1] - '1'); }
+using essais::case_de;
+using essais::lire_fichier;
 
 struct Reponse {
     int ply;
