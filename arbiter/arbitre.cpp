@@ -41,8 +41,8 @@ constexpr int MS_MARGE = 2000;      // past the move time before "stop"
 constexpr int MS_APRES_STOP = 500;  // for the best move after "stop"
 constexpr int MS_LECTEUR = 2000;    // for the reader to see the end of a killed engine
 // Least time a start inside a query may take, even for a very short one, so
-// that a loaded machine can start an engine; the GUI's clock, when the front
-// end gives it, comes first.
+// that a loaded machine can start an engine; the move's limit, which the
+// front end gives in every timed go, comes first.
 constexpr int32_t MS_DEMARRAGE_MIN = 2000;
 constexpr size_t LIGNE_MAX = 1 << 20;
 
@@ -722,10 +722,9 @@ void rechercher(const Requete& q, int32_t duree_ms, int32_t ms_limite)
         if (sf_session && (sf_session->mort || !plateforme::processus_vivant(&sf_session->processus)))
             fermer_session(sf_session);
         if (!sf_session) {
-            // Starting and readying a new engine never take longer than the
-            // query's move time: a hung engine must not cost the GUI's clock.
-            int32_t ms = std::max(duree_ms, MS_DEMARRAGE_MIN);
-            if (ms_limite >= 0) ms = std::min(ms, std::max(ms_limite, duree_ms));
+            const int32_t ms = sf_ms_demarrage(duree_ms, ms_limite);
+            // No time left in the move: the next query starts it, and this is no failed start.
+            if (ms <= 0) return;
             sf_limite_attentes = debut + std::chrono::milliseconds(ms);
             sf_session = session_dans_la_requete();
             if (!sf_session) {
@@ -785,6 +784,15 @@ void rechercher(const Requete& q, int32_t duree_ms, int32_t ms_limite)
 }
 
 }  // namespace
+
+int32_t sf_ms_demarrage(int32_t duree_ms, int32_t ms_limite)
+{
+    // Starting and readying a new engine never take longer than the query's
+    // move time, nor run past the move's limit: a hung engine must not cost
+    // the go its deadline.
+    const int32_t ms = std::max(duree_ms, MS_DEMARRAGE_MIN);
+    return ms_limite >= 0 ? std::min(ms, ms_limite) : ms;
+}
 
 int32_t sf_demarrer(const char* chemin_exe, int32_t hash_mo, char* texte_erreur, int32_t taille_erreur)
 {

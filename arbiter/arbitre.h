@@ -15,9 +15,9 @@ int32_t sf_chercher(const char* texte_fen, const char* coups_joues, const char* 
                     char sortie_coup[8], int32_t* sortie_profondeur, int32_t* sortie_cp, int32_t* sortie_mat,
                     char* sortie_variante, int32_t taille_variante);
 
-// Milliseconds left before the move's hard limit (the GUI's clock), for the
-// next query only: a new engine started inside it gets no more. Negative or
-// never called: no limit beyond the query's own.
+// Milliseconds left before the move's limit (the go's deadline), for the next
+// query only: a new engine started inside it gets no more, and none is started
+// with 0. Negative or never called: no limit beyond the query's own.
 void sf_limite_requete(int32_t ms);
 
 // 1 once for each time the engine became unusable during the queries (it

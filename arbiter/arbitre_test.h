@@ -1,7 +1,13 @@
 // Hooks for the bridge's own tests only; the program never calls them.
 #pragma once
 
+#include <cstdint>
+
 namespace arbitre {
+
+// The milliseconds an engine start inside a query of `duree_ms` may take,
+// with the move's limit `ms_limite` (negative: none); 0 for no start at all.
+int32_t sf_ms_demarrage(int32_t duree_ms, int32_t ms_limite);
 
 // Ends the engine and forgets every start-up result, as at program start.
 void sf_oublier_pour_tests();

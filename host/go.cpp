@@ -90,9 +90,13 @@ void vider_reponses(int* a_demander, int* k)
         m.score_connu = 0;
         m.duree = 0.0;
         m.sans_rom_go = 0;
+        m.secours_go = 0;
         if (m.reponses)
-            while (prendre_ligne(*m.reponses, ligne_reponse, sizeof ligne_reponse))
-                if (strncmp(ligne_reponse, "bestmove", 8) == 0 && m.go_en_attente > 0) --m.go_en_attente;
+            while (prendre_ligne(*m.reponses, ligne_reponse, sizeof ligne_reponse)) {
+                if (noter_secours(m, ligne_reponse) || strncmp(ligne_reponse, "bestmove", 8) != 0) continue;
+                prendre_secours(m);
+                if (m.go_en_attente > 0) --m.go_en_attente;
+            }
         if (!m.vivante || m.go_en_attente > 0) {
             journal("%s : coup precedent pas fini, saute ce coup", m.nom);
             continue;
@@ -122,6 +126,14 @@ double retard_apres(double retard, double duree, double temps_demande, int stop_
 double abandon_apres_stop(double stop, int longue)
 {
     return stop + ATTENTE_STOP + (longue ? 2.0 : 0.0);
+}
+
+int32_t ms_demarrage_arbitre(double echeance_go, double limite, double t, int infinie)
+{
+    if (infinie) return -1;
+    double ms = (std::min(echeance_go, limite) - t) * 1000.0;
+    if (!(ms > 0.0)) return 0;
+    return ms < 2147483647.0 ? static_cast<int32_t>(ms) : INT32_MAX;
 }
 
 void interroger_machines(const int* a_demander, int k, double echeance_go, double fin_dure, int infinie)
@@ -159,20 +171,26 @@ void interroger_machines(const int* a_demander, int k, double echeance_go, doubl
         else envoyer_machine(m, "go movetime %d", static_cast<int>(temps_demande * 1000.0));
         for (;;) {
             if (prendre_ligne(*m.reponses, ligne_reponse, sizeof ligne_reponse)) {
-                if (noter_sans_rom(m, ligne_reponse)) {
+                if (noter_sans_rom(m, ligne_reponse) || noter_secours(m, ligne_reponse)) {
                     continue;
                 } else if (strncmp(ligne_reponse, "info", 4) == 0) {
                     lire_info(m, ligne_reponse);
                 } else if (strncmp(ligne_reponse, "bestmove", 8) == 0) {
+                    const int secours = prendre_secours(m);
                     if (m.go_en_attente > 0) --m.go_en_attente;
                     if (m.go_en_attente > 0) continue;  // the answer to an earlier go
                     prendre_proposition(m, ligne_reponse);
                     m.duree = maintenant() - envoi;
                     if (!m.sans_rom_go) m.sans_rom = 0;  // it runs again
-                    if (m.sans_rom_go) {
-                        // A machine that never ran proposes nothing.
-                        journal("%s : pas de ROM utilisable, %s n'est pas une proposition", m.nom,
-                                m.proposition[0] ? m.proposition : "-");
+                    if (m.sans_rom_go || secours) {
+                        // A machine that never ran, or could not play, proposes nothing.
+                        if (m.sans_rom_go)
+                            journal("%s : pas de ROM utilisable, %s n'est pas une proposition", m.nom,
+                                    m.proposition[0] ? m.proposition : "-");
+                        else
+                            journal("%s : coup de secours de la machine, %s n'est pas une proposition", m.nom,
+                                    m.proposition[0] ? m.proposition : "-");
+                        m.secours_go = !m.sans_rom_go;
                         m.proposition[0] = 0;
                         m.profondeur = 0;
                         m.score_connu = 0;
@@ -337,6 +355,7 @@ void servir_go(char** mots, int nb, double arrivee)
     vider_reponses(a_demander, &k);
     interroger_machines(a_demander, k, echeance_go, fin_dure, infinie);
     signaler_sans_rom();
+    signaler_secours();
 
     Candidats c;
     trier_propositions(p, &c);
@@ -347,9 +366,8 @@ void servir_go(char** mots, int nb, double arrivee)
     if (limite < SANS_LIMITE) ms = std::min(ms, (limite - 0.1 - maintenant()) * 1000.0);
     sf.ms = ms > 0.0 ? static_cast<int32_t>(ms) : 0;
     if (sf.ms >= 10) {
-        // Starting an engine again must not take the GUI's clock either.
-        if (limite < SANS_LIMITE)
-            arbitre::sf_limite_requete(static_cast<int32_t>(std::max(0.0, (limite - maintenant()) * 1000.0)));
+        // Starting an engine again must not take the go past its deadline.
+        arbitre::sf_limite_requete(ms_demarrage_arbitre(echeance_go, limite, maintenant(), infinie));
         sf.r = arbitre::sf_chercher(p.texte_position, p.texte_coups, c.texte, sf.ms, sf.coup, &sf.profondeur, &sf.cp,
                                     &sf.mat, sf.variante, sizeof sf.variante);
         sf.coup[sizeof sf.coup - 1] = 0;

@@ -66,6 +66,11 @@ struct CanalMachine {
     int32_t sans_rom_go = 0;        // said so in the current go
     int32_t sans_rom_signale = 0;   // the GUI has been told
     char raison_sans_rom[256] = {};
+    // The module said its next "bestmove" is its rescue move: no proposal,
+    // whichever go that line answers.
+    int32_t secours_annonce = 0;
+    int32_t secours_go = 0;         // the current go's answer was one
+    int32_t secours_signale = 0;    // the GUI has been told
 };
 
 // Defined by the program (table_machines.cpp) or by a test binary.
@@ -144,6 +149,13 @@ int attendre_reponse(CanalMachine& m, const char* prefixe, double echeance, char
 int noter_sans_rom(CanalMachine& m, const char* ligne);
 // Tells the GUI once about each machine found without a usable ROM image.
 void signaler_sans_rom();
+// Notes a module's line that announces a rescue move; 1 when the line was one.
+int noter_secours(CanalMachine& m, const char* ligne);
+// At each "bestmove" line of the module: 1 when a rescue move was announced
+// for it. The announcement goes with that line.
+int prendre_secours(CanalMachine& m);
+// Tells the GUI once about each machine whose rescue move was left out.
+void signaler_secours();
 double facteur_vitesse(double v, double t);
 void appliquer_vitesse();
 
@@ -205,6 +217,10 @@ double abandon_apres_stop(double stop, int longue);
 // One reply line of a machine during a go: depth and score of an "info" line.
 void lire_info(CanalMachine& m, const char* ligne);
 void vider_reponses(int* a_demander, int* k);
+// Milliseconds an engine start inside the arbiter's query may take at `t`:
+// up to the go's deadline and never past the clock's limit; -1 (no bound) for
+// an infinite go.
+int32_t ms_demarrage_arbitre(double echeance_go, double limite, double t, int infinie);
 // `fin_dure`: by when every machine must be done (clock), or a huge value.
 void interroger_machines(const int* a_demander, int k, double echeance_go, double fin_dure, int infinie);
 void trier_propositions(const PositionGo& p, Candidats* c);

@@ -113,6 +113,30 @@ void signaler_sans_rom()
     }
 }
 
+int noter_secours(CanalMachine& m, const char* ligne)
+{
+    if (strncmp(ligne, machines::PREFIXE_SECOURS, sizeof machines::PREFIXE_SECOURS - 1) != 0) return 0;
+    m.secours_annonce = 1;
+    return 1;
+}
+
+int prendre_secours(CanalMachine& m)
+{
+    int annonce = m.secours_annonce;
+    m.secours_annonce = 0;
+    return annonce;
+}
+
+void signaler_secours()
+{
+    for (CanalMachine& m : canaux) {
+        if (!m.secours_go || m.secours_signale) continue;
+        m.secours_signale = 1;
+        envoyer_gui("info string %s : coup de secours de la machine, ce n'est pas une proposition (voir son journal)",
+                    m.nom);
+    }
+}
+
 int attendre_reponse(CanalMachine& m, const char* prefixe, double echeance, char* tampon)
 {
     if (!m.reponses) return 0;
@@ -120,7 +144,11 @@ int attendre_reponse(CanalMachine& m, const char* prefixe, double echeance, char
     for (;;) {
         if (prendre_ligne(*m.reponses, tampon, TAILLE_LIGNE)) {
             noter_sans_rom(m, tampon);
-            if (strncmp(tampon, "bestmove", 8) == 0 && m.go_en_attente > 0) --m.go_en_attente;
+            noter_secours(m, tampon);
+            if (strncmp(tampon, "bestmove", 8) == 0) {
+                prendre_secours(m);
+                if (m.go_en_attente > 0) --m.go_en_attente;
+            }
             if (strncmp(tampon, prefixe, n) == 0) return 1;
             continue;
         }

@@ -8,4 +8,8 @@ namespace machines {
 
 constexpr char PREFIXE_SANS_ROM[] = "info string pas de ROM utilisable : ";
 
+// Every module sends a line beginning so before its rescue move, which the
+// front end then counts as no proposal.
+constexpr char PREFIXE_SECOURS[] = "info string coup de secours";
+
 }  // namespace machines

@@ -687,4 +687,18 @@ TEST_F(ArbitrePont, MoteurACoteDuProgrammeLanceDansSonDossier)
     EXPECT_EQ(recues().at(0), "uci");
 }
 
+// An engine start inside a query: at least two seconds or the move time, but
+// never past the move's limit, and none when no time is left.
+TEST(ArbitreDemarrage, BorneDuDemarrageDansUneRequete)
+{
+    struct Cas {
+        int32_t duree_ms, limite_ms, attendu;
+    } const cas[] = {
+        {100, -1, 2000},  {3000, -1, 3000}, {100, 900, 900},   {100, 50, 50},
+        {300, 0, 0},      {3000, 2500, 2500}, {3000, 9000, 3000},
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(arbitre::sf_ms_demarrage(c.duree_ms, c.limite_ms), c.attendu) << c.duree_ms << " " << c.limite_ms;
+}
+
 }  // namespace

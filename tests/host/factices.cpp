@@ -22,7 +22,8 @@ void attendre(Factice& f, int ms, int sur_stop)
     }
 }
 
-void dire_sans_rom(Factice& f)
+// 1 when it said so.
+int dire_sans_rom(Factice& f)
 {
     char raison[128];
     {
@@ -30,6 +31,7 @@ void dire_sans_rom(Factice& f)
         coquille::copier_borne(raison, sizeof raison, f.sans_rom);
     }
     if (raison[0]) f.coq.envoyer("%s%s", machines::PREFIXE_SANS_ROM, raison);
+    return raison[0] != 0;
 }
 
 void jouer(Factice& f)
@@ -39,13 +41,14 @@ void jouer(Factice& f)
         plateforme::Garde g(f.verrou);
         coquille::copier_borne(coup, sizeof coup, f.coup);
     }
-    dire_sans_rom(f);
+    const int secours = dire_sans_rom(f) || f.secours;
     int mode = f.mode;
     if (mode == JAMAIS) return;
     if (mode == SUR_STOP) attendre(f, -1, 1);
     else attendre(f, f.delai_ms, !f.ignorer_stop);
     f.coq.envoyer("info string reflexion de %d ms", f.delai_ms.load());
     f.coq.envoyer("info depth 7 seldepth 9 score cp 31 nodes 100 pv %s", coup);
+    if (secours) f.coq.envoyer("%s (premier coup legal) : la machine n'a pas repondu", machines::PREFIXE_SECOURS);
     f.coq.envoyer("bestmove %s", coup);
     if (mode == DEUX_REPONSES) f.coq.envoyer("bestmove %s", coup);
 }

@@ -23,11 +23,13 @@ struct Factice {
     std::atomic<int> delai_ms{0};
     std::atomic<int> ignorer_stop{0};
     std::atomic<int> sans_uciok{0};
+    std::atomic<int> secours{0};  // announces its move as a rescue move
     std::atomic<int> nb_go{0};
     std::atomic<int> nb_lignes{0};
     plateforme::Verrou verrou;
     char coup[8] = "e2e4";
-    // Non-empty: says it has no usable ROM (this reason) before "readyok" and its move.
+    // Non-empty: says it has no usable ROM (this reason) before "readyok" and
+    // its move, which it then announces as a rescue move.
     char sans_rom[128] = "";
     char dernier_go[256] = "";
     char derniere_vitesse[64] = "";

@@ -484,4 +484,96 @@ TEST(HoteMachines, MachinesWithoutUsableRomProposeNothing)
     EXPECT_STREQ(t.lignes[t.nb - 1], "bestmove a2a3");
 }
 
+// A module that says its answer is a rescue move proposes nothing, whichever
+// go that answer ends up in; the GUI is told once for each machine.
+TEST(HoteMachines, RescueMovesAreNoProposals)
+{
+    preparer();
+    factice::regler(1, factice::REPONDRE, "a2a3");
+    factice::factices[1].secours = 1;
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        servir("go movetime 500");
+        EXPECT_STREQ(t.lignes[t.nb - 1], "bestmove e2e4");
+        EXPECT_GE(banc::chercher(t, "info string Talmere ZD : 2 machine(s), 1 proposition(s) distincte(s) [un seul]"), 0);
+        EXPECT_GE(banc::chercher(t, "info string   [2] Mephisto MM IV (v7.10)       -     eval ?      prof 0 "), 0);
+        EXPECT_GE(banc::chercher(t, "info multipv 3 depth 1 score cp 0 time "), 0);
+        EXPECT_EQ(banc::compter(t, "info string Mephisto MM IV (v7.10) : coup de secours de la machine, ce n'est pas "
+                                   "une proposition (voir son journal)"),
+                  n == 0 ? 1 : 0);
+    }
+    EXPECT_TRUE(banc::journal_contient("Mephisto MM IV (v7.10) : coup de secours de la machine, a2a3 n'est pas une "
+                                       "proposition"));
+    EXPECT_TRUE(banc::journal_contient("coup [un seul] Forte A=e2e4(7) MM IV=-(0) Par Excellence=e2e4(7) -> e2e4"));
+
+    // The only answer a rescue move: the front end's own rescue rule decides.
+    factice::regler(0, factice::REPONDRE, "a2a3");
+    factice::regler(2, factice::REPONDRE, "a2a3");
+    factice::factices[0].secours = 1;
+    factice::factices[2].secours = 1;
+    servir("go movetime 500");
+    EXPECT_GE(banc::chercher(t, "info string Talmere ZD : 0 machine(s), 0 proposition(s) distincte(s) [secours]"), 0);
+    EXPECT_EQ(banc::compter(t, " : coup de secours de la machine, ce n'est pas une proposition"), 2);
+    EXPECT_EQ(banc::compter(t, "  <- retenu"), 0);
+
+    // A late rescue answer is drained with its announcement: the machine's
+    // next answer is a proposal again.
+    for (int i = 0; i < 3; ++i) factice::factices[i].secours = 0;
+    factice::regler(0, factice::REPONDRE, "e2e4");
+    factice::regler(2, factice::REPONDRE, "e2e4");
+    factice::factices[1].secours = 1;
+    factice::regler(1, factice::REPONDRE, "a2a3", 3000, 1);
+    servir("go movetime 500");
+    EXPECT_TRUE(banc::journal_contient("Mephisto MM IV (v7.10) : hors delai ("));
+    ASSERT_TRUE(attendre_ligne_en_attente(1, 10.0));
+    factice::factices[1].secours = 0;
+    factice::regler(1, factice::REPONDRE, "d2d4");
+    servir("go movetime 500");
+    EXPECT_GE(banc::chercher(t, "info string Talmere ZD : 3 machine(s), 2 proposition(s) distincte(s) [arbitre]"), 0);
+    EXPECT_GE(banc::chercher(t, "info string   [2] Mephisto MM IV (v7.10)       d2d4 "), 0);
+}
+
+// A machine left out for its ROM image keeps those lines alone, though its
+// module announces its rescue move too.
+TEST(HoteMachines, AMachineWithoutRomIsNotToldAsARescueMove)
+{
+    banc::demarrer("hote_machines_journal");
+    factice::regler_sans_rom(2, "ROM illisible : /x/parex.bin");
+    preparer();
+    servir("go movetime 500");
+    EXPECT_GE(banc::chercher(t, "info string Talmere ZD : 2 machine(s), 1 proposition(s) distincte(s) [un seul]"), 0);
+    EXPECT_GE(banc::chercher(t, "info string   [3] Fidelity Par Excellence      -     eval ?"), 0);
+    EXPECT_EQ(banc::chercher(t, "coup de secours"), -1);
+    EXPECT_TRUE(banc::journal_contient("Fidelity Par Excellence : pas de ROM utilisable, e2e4 n'est pas une proposition"));
+    EXPECT_FALSE(banc::journal_contient("Fidelity Par Excellence : coup de secours de la machine"));
+}
+
+// An arbiter engine that never says "uciok" is tried again inside some gos:
+// each timed go still ends near its own deadline, far below the start's
+// usual two seconds.
+TEST(HoteMachines, AHungArbiterKeepsEachTimedGoToItsDeadline)
+{
+    char journal_moteur[1100];
+    snprintf(journal_moteur, sizeof journal_moteur, "%s/hote_machines_faux_moteur_%ld.txt", TALMERE_DOSSIER_ESSAIS,
+             plateforme::id_processus());
+    std::remove(journal_moteur);
+    plateforme::ecrire_env("TALMERE_STOCKFISH", FAUX_MOTEUR);
+    plateforme::ecrire_env("FAUX_UCI", "0");
+    plateforme::ecrire_env("FAUX_JOURNAL", journal_moteur);
+    preparer();
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_LT(servir("go movetime 100"), 1.2);
+        EXPECT_STREQ(t.lignes[t.nb - 1], "bestmove e2e4");
+    }
+    // The lazy start's engine and at least one started inside a go.
+    int moteurs = 0;
+    if (FILE* f = fopen(journal_moteur, "r")) {
+        char ligne[2048];
+        while (fgets(ligne, sizeof ligne, f)) moteurs += strcmp(ligne, "uci\n") == 0;
+        fclose(f);
+    }
+    EXPECT_GE(moteurs, 2);
+}
+
 }  // namespace

@@ -561,6 +561,29 @@ TEST(HoteTranches, SlicesMoveTimesAndDelay)
     EXPECT_DOUBLE_EQ(hote::abandon_apres_stop(10.0, 1), 12.3);
 }
 
+// An engine start inside the arbiter's query ends by the go's deadline and
+// never past the clock's limit; an infinite go gives it no bound.
+TEST(HoteTranches, ArbiterStartEndsByTheDeadline)
+{
+    const double sans = 1e18;
+    struct Cas {
+        const char* nom;
+        double echeance, limite, t;
+        int infinie;
+        int32_t ms;
+    } const cas[] = {
+        {"movetime: the deadline", 101.0, sans, 100.5, 0, 500},
+        {"clock before the deadline", 110.0, 105.0, 100.0, 0, 5000},
+        {"deadline before the clock", 104.0, 105.0, 100.0, 0, 4000},
+        {"deadline passed", 100.0, sans, 100.25, 0, 0},
+        {"clock passed", 110.0, 99.0, 100.0, 0, 0},
+        {"beyond 32 bits", 1e8, sans, 0.0, 0, INT32_MAX},
+        {"infinite", 100.0 + 86400.0, sans, 100.0, 1, -1},
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(hote::ms_demarrage_arbitre(c.echeance, c.limite, c.t, c.infinie), c.ms) << c.nom;
+}
+
 // GUI lines are judged by the bytes read, after the blanks around them.
 TEST(HoteLecture, LongLinesAreCutOnlyWhenTextIsLost)
 {
