@@ -694,11 +694,28 @@ TEST(ArbitreDemarrage, BorneDuDemarrageDansUneRequete)
     struct Cas {
         int32_t duree_ms, limite_ms, attendu;
     } const cas[] = {
-        {100, -1, 2000},  {3000, -1, 3000}, {100, 900, 900},   {100, 50, 50},
-        {300, 0, 0},      {3000, 2500, 2500}, {3000, 9000, 3000},
+        {100, -1, 2000}, {3000, -1, 3000}, {100, 900, 900}, {100, 50, 50},
+        {300, 0, 0}, {3000, 2500, 2500}, {3000, 9000, 3000},
     };
     for (const Cas& c : cas)
         EXPECT_EQ(arbitre::sf_ms_demarrage(c.duree_ms, c.limite_ms), c.attendu) << c.duree_ms << " " << c.limite_ms;
+}
+
+// With no time left in the move, a dead engine is not started again, and
+// that is no failed start: the next query with time starts it.
+TEST_F(ArbitrePont, PasDeRelanceSansTempsNiEchecCompte)
+{
+    faux();
+    ASSERT_EQ(demarrer(), 1);
+    plateforme::tuer_par_id(arbitre::sf_id_moteur_pour_tests());
+    effacer_journal();
+    arbitre::sf_limite_requete(0);
+    EXPECT_EQ(chercher(nullptr, nullptr, nullptr, 100).resultat, 0);
+    EXPECT_TRUE(recues(true).empty()) << "no engine was started";
+    char texte[600];
+    EXPECT_EQ(arbitre::sf_incident(texte, sizeof texte), 0);
+    EXPECT_EQ(chercher(nullptr, nullptr, nullptr, 100).resultat, 1);
+    EXPECT_EQ(recues(true).size(), 1u);
 }
 
 }  // namespace
