@@ -787,9 +787,9 @@ void rechercher(const Requete& q, int32_t duree_ms, int32_t ms_limite)
 
 int32_t sf_ms_demarrage(int32_t duree_ms, int32_t ms_limite)
 {
-    // Starting and readying a new engine never take longer than the query's
-    // move time, nor run past the move's limit: a hung engine must not cost
-    // the go its deadline.
+    // A new engine gets its two seconds, or the query's move time, to start
+    // and get ready, but never past the move's limit: a hung engine must not
+    // cost the go its deadline.
     const int32_t ms = std::max(duree_ms, MS_DEMARRAGE_MIN);
     return ms_limite >= 0 ? std::min(ms, ms_limite) : ms;
 }
