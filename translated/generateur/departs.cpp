@@ -1,6 +1,7 @@
 #include "departs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -58,21 +59,29 @@ bool est_depart(const Description& d, const Espace& e, uint32_t a) {
 
 namespace {
 
+// The target of the direct transfer at a (branch, BRA, BBR/BBS, JSR, JMP
+// abs); false for any other instruction.
+bool cible_directe(const Espace& e, uint16_t a, uint16_t& cible) {
+    const auto& o = OPCODES[e.octet[a]];
+    const uint16_t suite = static_cast<uint16_t>(a + o.longueur);
+    switch (o.op) {
+    case Op::branche:
+    case Op::bra: cible = static_cast<uint16_t>(suite + static_cast<int8_t>(e.octet[static_cast<uint16_t>(a + 1)])); return true;
+    case Op::bbr:
+    case Op::bbs: cible = static_cast<uint16_t>(suite + static_cast<int8_t>(e.octet[static_cast<uint16_t>(a + 2)])); return true;
+    case Op::jsr:
+    case Op::jmp: cible = mot(e, static_cast<uint16_t>(a + 1)); return true;
+    default: return false;
+    }
+}
+
 // Static successors of the start a: the branch, jump or call target, and the
 // next instruction unless control never runs on.
 int successeurs(const Espace& e, uint16_t a, uint16_t s[2]) {
     const auto& o = OPCODES[e.octet[a]];
     const uint16_t suite = static_cast<uint16_t>(a + o.longueur);
     int n = 0;
-    switch (o.op) {
-    case Op::branche:
-    case Op::bra: s[n++] = static_cast<uint16_t>(suite + static_cast<int8_t>(e.octet[static_cast<uint16_t>(a + 1)])); break;
-    case Op::bbr:
-    case Op::bbs: s[n++] = static_cast<uint16_t>(suite + static_cast<int8_t>(e.octet[static_cast<uint16_t>(a + 2)])); break;
-    case Op::jsr:
-    case Op::jmp: s[n++] = mot(e, static_cast<uint16_t>(a + 1)); break;
-    default: break;
-    }
+    if (cible_directe(e, a, s[0])) n = 1;
     switch (o.op) {
     case Op::jmp: case Op::jmp_ind: case Op::jmp_ind_x: case Op::bra: case Op::rts: case Op::rti: break;
     default: s[n++] = suite;
@@ -150,6 +159,68 @@ std::vector<uint16_t> fermeture(const Description& d, const Espace& e, const std
     std::sort(departs.begin(), departs.end());
     if (d.departs_fermes) return fermer(e, departs);
     return departs;
+}
+
+std::vector<uint16_t> departs_des_troncons(const Description& d, const Espace& e, std::string& ecart) {
+    char t[128];
+    auto refus = [&](const std::string& texte) {
+        ecart = texte;
+        return std::vector<uint16_t>{};
+    };
+    if (d.troncons.empty()) return refus("aucun troncon");
+    std::vector<uint16_t> r;
+    for (const Troncon& tr : d.troncons) {
+        uint32_t a = tr.debut;
+        for (uint32_t k = 0; k < tr.instructions; ++k) {
+            if (a > tr.dernier) {
+                std::snprintf(t, sizeof t, "troncon 0x%04X : fini apres %u instructions sur %u", tr.debut, k,
+                              tr.instructions);
+                return refus(t);
+            }
+            if (!est_depart(d, e, a)) {
+                std::snprintf(t, sizeof t, "0x%04X : instruction non traduite (%02X)", a, e.octet[a]);
+                return refus(t);
+            }
+            r.push_back(static_cast<uint16_t>(a));
+            a += OPCODES[e.octet[a]].longueur;
+        }
+        if (a != tr.dernier + 1u) {
+            std::snprintf(t, sizeof t, "troncon 0x%04X : %u instructions finissent en 0x%04X, non 0x%04X", tr.debut,
+                          tr.instructions, a - 1, tr.dernier);
+            return refus(t);
+        }
+        const Op op = OPCODES[e.octet[r.back()]].op;
+        const Op attendue = tr.fin == FinTroncon::rts ? Op::rts : tr.fin == FinTroncon::jmp_ind ? Op::jmp_ind : Op::jmp_ind_x;
+        if (op != attendue) {
+            std::snprintf(t, sizeof t, "troncon 0x%04X : derniere instruction %02X en 0x%04X", tr.debut, e.octet[r.back()],
+                          r.back());
+            return refus(t);
+        }
+    }
+    std::sort(r.begin(), r.end());
+    std::vector<uint8_t> dans(0x10000, 0);
+    for (uint16_t a : r) dans[a] = 1;
+    for (uint16_t a : r) {
+        uint16_t c;
+        if (cible_directe(e, a, c) && !dans[c]) {
+            std::snprintf(t, sizeof t, "0x%04X : cible 0x%04X hors des troncons", a, c);
+            return refus(t);
+        }
+    }
+    return r;
+}
+
+Choix choisir_departs(const Description& d, const Espace& e, const std::vector<uint16_t>& supplement) {
+    Choix c;
+    if (!d.troncons.empty()) {
+        c.departs = departs_des_troncons(d, e, c.ecart);
+        if (!c.departs.empty()) {
+            c.troncons = true;
+            return c;
+        }
+    }
+    c.departs = fermeture(d, e, racines(d, e, supplement));
+    return c;
 }
 
 std::vector<int> decouper(size_t n, int k) {

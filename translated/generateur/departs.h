@@ -29,6 +29,22 @@ std::vector<uint16_t> racines(const Description& d, const Espace& e, const std::
 // opcode is translated (BRK and the undefined opcodes are not).
 std::vector<uint16_t> fermeture(const Description& d, const Espace& e, const std::vector<uint16_t>& racines);
 
+// The instruction starts of the description's stretches, ascending, when the
+// image matches them: each stretch decodes to its count of instructions
+// ending on its last byte, the last of its kind, every instruction one that
+// is translated, every direct target (JSR, JMP abs, BRA, branches, BBR/BBS)
+// a start of the stretches. Otherwise none, and ecart says the first miss.
+std::vector<uint16_t> departs_des_troncons(const Description& d, const Espace& e, std::string& ecart);
+
+// The start set the generator uses: the stretches when the image matches
+// them, else the closure from the roots and the extra ones.
+struct Choix {
+    std::vector<uint16_t> departs;
+    bool troncons = false;
+    std::string ecart;  // why the stretches were not used, when the description has some
+};
+Choix choisir_departs(const Description& d, const Espace& e, const std::vector<uint16_t>& supplement);
+
 // Chunk of each start, in order: start j goes to chunk j / ceil(N / K).
 std::vector<int> decouper(size_t nb_departs, int nb_blocs);
 

@@ -42,6 +42,17 @@ enum class Interruption : uint8_t {
     nmi_periodique,
 };
 
+// A stretch of a start set given as a table: decoded from debut with the
+// instruction lengths, it ends on its byte dernier after instructions
+// instructions, the last one of kind fin.
+enum class FinTroncon : uint8_t { rts, jmp_ind, jmp_ind_x };
+
+struct Troncon {
+    uint16_t debut, dernier;
+    uint32_t instructions;
+    FinTroncon fin;
+};
+
 // A call made before the instruction at adresse runs (registers written back
 // around it).
 struct Crochet {
@@ -72,6 +83,10 @@ struct Description {
     // The starts kept closed: none inside another's bytes, and every static
     // successor of a start a start (the others are dropped, to the interpreter).
     bool departs_fermes = false;
+    // The program's known layout: when the image matches it (departs.h), the
+    // starts are these stretches' instructions, and no closure, no extra
+    // roots.
+    std::vector<Troncon> troncons;
 
     Interruption interruption = Interruption::fenetre_irq;
     std::string tic, debut_fenetre, duree_fenetre;  // fenetre_irq

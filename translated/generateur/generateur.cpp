@@ -71,10 +71,14 @@ int main(int argc, char** argv) {
     }
     const std::vector<uint8_t> brut(octets.begin(), octets.begin() + d->taille_image);
     const Espace e = charger_espace(*d, brut);
-    const std::vector<uint16_t> departs = fermeture(*d, e, racines(*d, e, supplement));
+    const Choix choix = choisir_departs(*d, e, supplement);
+    const std::vector<uint16_t>& departs = choix.departs;
     std::string nom_image = image;
     const size_t barre = nom_image.find_last_of("/\\");
     if (barre != std::string::npos) nom_image = nom_image.substr(barre + 1);
+    if (choix.troncons && !fichier_racines.empty())
+        std::printf("%s : racines non utilisees, les departs sont les troncons connus : %s\n", nom_image.c_str(),
+                    fichier_racines.c_str());
     Traduction t;
     try {
         t = traduire(*d, e, departs, nom_image);
@@ -87,7 +91,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "talmere_generateur : ecriture impossible : %s/%s\n", sortie.c_str(), fi.nom.c_str());
             return 1;
         }
-    std::printf("%s : %zu departs, empreinte %016llx\n", nom_image.c_str(), departs.size(),
+    std::string jeu = "fermeture";
+    if (choix.troncons) jeu = std::to_string(d->troncons.size()) + " troncons";
+    else if (!d->troncons.empty()) jeu += " ; troncons non suivis : " + choix.ecart;
+    std::printf("%s : %zu departs (%s), empreinte %016llx\n", nom_image.c_str(), departs.size(), jeu.c_str(),
                 static_cast<unsigned long long>(t.empreinte));
     for (int k = 0; k < d->nb_blocs; ++k) {
         size_t n = 0;

@@ -105,6 +105,15 @@ Description parex(const std::string& nom, uint16_t noeud) {
     d.fin_fenetre = "parex_fenetre_fin";
     d.vecteur_interruption = 0xFFFE;
     d.crochets = {{noeud, "parex_compter_noeud", false}};
+    // The real program's nine stretches of code. Some are reached only
+    // through JMP (abs) and JMP (abs,X), and code after an RTS inside them
+    // only through the dispatch, so a closure from the vectors misses them.
+    using F = FinTroncon;
+    d.troncons = {{0x8002, 0x8018, 15, F::rts},        {0xC382, 0xCF46, 1425, F::rts},
+                  {0xCF49, 0xD271, 384, F::jmp_ind},   {0xD315, 0xE16D, 1902, F::rts},
+                  {0xE29F, 0xE9D9, 924, F::rts},       {0xEA9C, 0xEE3E, 423, F::jmp_ind_x},
+                  {0xEE45, 0xEEFA, 86, F::rts},        {0xEF99, 0xF149, 211, F::rts},
+                  {0xF156, 0xFC72, 1345, F::rts}};
     return d;
 }
 
