@@ -53,13 +53,8 @@ inline uint8_t fa_inverser_bits(uint8_t v) {
     return v;
 }
 
-#ifdef FA_TRACE_ES
-// Test builds: every I/O access, in order.
-void fa_trace_es(uint16_t adresse, uint8_t valeur, int ecriture);
-#define FA_TRACER(adresse, valeur, ecriture) fa_trace_es(adresse, valeur, ecriture)
-#else
-#define FA_TRACER(adresse, valeur, ecriture) ((void)0)
-#endif
+// Test support: when set, sees every I/O access in order (ecriture 1 for a write).
+inline void (*fa_espion_es)(uint16_t adresse, uint8_t valeur, int ecriture);
 
 // The I/O decode stays out of line so that every bus access of the
 // interpreter inlines to one range test and one array access.
@@ -82,12 +77,12 @@ FA_FROID uint8_t fa_lire_es_decode(uint16_t adresse) {
 
 FA_FROID uint8_t fa_lire_es(uint16_t adresse) {
     const uint8_t v = fa_lire_es_decode(adresse);
-    FA_TRACER(adresse, v, 0);
+    if (fa_espion_es) fa_espion_es(adresse, v, 0);
     return v;
 }
 
 FA_FROID void fa_ecrire_es(uint16_t adresse, uint8_t valeur) {
-    FA_TRACER(adresse, valeur, 1);
+    if (fa_espion_es) fa_espion_es(adresse, valeur, 1);
     if (adresse == 0x1E00) {
         fa_es.registre_colonnes = valeur;
         fa_diodes();

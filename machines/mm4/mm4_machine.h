@@ -50,9 +50,12 @@ inline uint64_t mm4_instructions;
 #define MM4_FROID inline
 #endif
 
+// Test support: when set, sees every I/O access in order (ecriture 1 for a write).
+inline void (*mm4_espion_es)(uint16_t adresse, uint8_t valeur, int ecriture);
+
 // The I/O decode stays out of line so that every bus access of the
 // interpreter inlines to one range test and one array access.
-MM4_FROID uint8_t mm4_lire_es(uint16_t adresse) {
+MM4_FROID uint8_t mm4_decoder_es(uint16_t adresse) {
     switch ((adresse >> 10) & 0xF) {
     case 11: {  // key port: row by latch bit 7, column by the address
         const unsigned rang = mm4_es.verrou >> 7;
@@ -69,7 +72,14 @@ MM4_FROID uint8_t mm4_lire_es(uint16_t adresse) {
     }
 }
 
+MM4_FROID uint8_t mm4_lire_es(uint16_t adresse) {
+    const uint8_t v = mm4_decoder_es(adresse);
+    if (mm4_espion_es) mm4_espion_es(adresse, v, 0);
+    return v;
+}
+
 MM4_FROID void mm4_ecrire_es(uint16_t adresse, uint8_t valeur) {
+    if (mm4_espion_es) mm4_espion_es(adresse, valeur, 1);
     EntreesSorties& es = mm4_es;
     switch ((adresse >> 10) & 0xF) {
     case 8:

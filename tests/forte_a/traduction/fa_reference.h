@@ -16,6 +16,15 @@ namespace fa_essai {
 
 using namespace forte_a;
 
+// What the reference runs did: instructions, those of them masked inside an
+// IRQ window (a translation runs these on the interpreter uncounted), and
+// the addresses they ran at.
+struct Mesure {
+    uint64_t instructions = 0, masquees = 0;
+    std::vector<uint8_t> vus = std::vector<uint8_t>(65536, 0);
+};
+inline Mesure mesure;
+
 // The machine's rule between instructions, with no routing table at all:
 // the limit, then the IRQ window of fa_tic, one interpreter step at a time.
 inline void executer_reference(uint64_t limite) {
@@ -23,10 +32,15 @@ inline void executer_reference(uint64_t limite) {
         if (cpu.cycles >= limite) return;
         const uint64_t d = fa_debut_irq(fa_tic);
         if (cpu.cycles < d) {
+            mesure.vus[cpu.pc] = 1;
+            ++mesure.instructions;
             ProcesseurFa::cpu_interpreter();
         } else if (cpu.cycles >= d + FA_DUREE_IRQ) {
             ++fa_tic;
         } else if (cpu.p & 0x04) {
+            mesure.vus[cpu.pc] = 1;
+            ++mesure.instructions;
+            ++mesure.masquees;
             ProcesseurFa::cpu_interpreter();
         } else {
             fa_irq();
@@ -34,10 +48,11 @@ inline void executer_reference(uint64_t limite) {
     }
 }
 
-// What a run may change: registers, cycles, RAM, I/O state and tick.
+// What a run may change: registers, cycles, the whole address space (the
+// ROM part must stay as it is), I/O state and tick.
 struct Etat {
     cpu65c02::EtatCpu cpu;
-    uint8_t ram[0x1000];
+    uint8_t memoire[65536];
     EntreesSorties es;
     uint64_t tic;
 };
@@ -45,7 +60,7 @@ struct Etat {
 inline Etat saisir() {
     Etat e;
     e.cpu = cpu;
-    std::memcpy(e.ram, fa_memoire, sizeof e.ram);
+    std::memcpy(e.memoire, fa_memoire, sizeof e.memoire);
     e.es = fa_es;
     e.tic = fa_tic;
     return e;
@@ -53,9 +68,36 @@ inline Etat saisir() {
 
 inline void remettre(const Etat& e) {
     cpu = e.cpu;
-    std::memcpy(fa_memoire, e.ram, sizeof e.ram);
+    std::memcpy(fa_memoire, e.memoire, sizeof e.memoire);
     fa_es = e.es;
     fa_tic = e.tic;
+}
+
+// The I/O calls of a run, in order.
+struct AccesEs {
+    uint16_t adresse;
+    uint8_t valeur;
+    int ecriture;
+    bool operator==(const AccesEs&) const = default;
+};
+inline std::vector<AccesEs> acces_es;
+inline void noter_es(uint16_t adresse, uint8_t valeur, int ecriture) { acces_es.push_back({adresse, valeur, ecriture}); }
+
+// The first difference of two runs' I/O calls, empty when none.
+inline std::string difference_es(const std::vector<AccesEs>& a, const std::vector<AccesEs>& b) {
+    size_t k = 0;
+    while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+    if (k == a.size() && k == b.size()) return "";
+    char t[120];
+    auto decrire = [](const std::vector<AccesEs>& v, size_t i) {
+        if (i >= v.size()) return std::string("none");
+        char u[40];
+        std::snprintf(u, sizeof u, "%s %04X=%02X", v[i].ecriture ? "write" : "read", v[i].adresse, v[i].valeur);
+        return std::string(u);
+    };
+    std::snprintf(t, sizeof t, "I/O call %zu of %zu/%zu: %s / %s", k, a.size(), b.size(), decrire(a, k).c_str(),
+                  decrire(b, k).c_str());
+    return t;
 }
 
 inline std::string difference(const Etat& a, const Etat& b) {
@@ -69,9 +111,9 @@ inline std::string difference(const Etat& a, const Etat& b) {
                       static_cast<unsigned long long>(b.cpu.cycles));
         return t;
     }
-    for (unsigned i = 0; i < sizeof a.ram; ++i)
-        if (a.ram[i] != b.ram[i]) {
-            std::snprintf(t, sizeof t, "RAM %04X = %02X/%02X", i, a.ram[i], b.ram[i]);
+    for (unsigned i = 0; i < sizeof a.memoire; ++i)
+        if (a.memoire[i] != b.memoire[i]) {
+            std::snprintf(t, sizeof t, "memory %04X = %02X/%02X", i, a.memoire[i], b.memoire[i]);
             return t;
         }
     if (std::memcmp(&a.es, &b.es, sizeof a.es) != 0) return "I/O state";
@@ -125,28 +167,42 @@ inline void changer_entrees(size_t k) {
     }
 }
 
-// Runs both from the current state, slice after slice, and compares after
-// each; returns the first difference, empty when none.
+// Runs both from the current state, slice after slice, and compares the
+// states and the I/O calls after each; returns the first difference, empty
+// when none. The machine is left in the translated run's state.
 template <class Executer>
 std::string comparer_runs(Executer executer, uint64_t total) {
-    Etat traduit = saisir();
-    Etat reference = traduit;
+    struct Espion {
+        void (*avant)(uint16_t, uint8_t, int) = fa_espion_es;
+        Espion() { fa_espion_es = noter_es; }
+        ~Espion() { fa_espion_es = avant; }
+    } espion;
+    static Etat traduit, reference;
+    traduit = saisir();
+    reference = traduit;
     const uint64_t fin = traduit.cpu.cycles + total;
     const auto& t = tranches();
-    for (size_t k = 0; traduit.cpu.cycles < fin; ++k) {
+    std::vector<AccesEs> es_traduit;
+    std::string d;
+    for (size_t k = 0; traduit.cpu.cycles < fin && d.empty(); ++k) {
         remettre(traduit);
         changer_entrees(k);
         const uint64_t limite = std::min(cpu.cycles + t[k % t.size()], fin);
+        acces_es.clear();
         executer(limite);
         traduit = saisir();
+        es_traduit.swap(acces_es);
         remettre(reference);
         changer_entrees(k);
+        acces_es.clear();
         executer_reference(limite);
         reference = saisir();
-        const std::string d = difference(traduit, reference);
-        if (!d.empty()) return "slice " + std::to_string(k) + " to " + std::to_string(limite) + ": " + d;
+        d = difference(traduit, reference);
+        if (d.empty()) d = difference_es(es_traduit, acces_es);
+        if (!d.empty()) d = "slice " + std::to_string(k) + " to " + std::to_string(limite) + ": " + d;
     }
-    return "";
+    remettre(traduit);
+    return d;
 }
 
 // Bitmap, chunk table and the chunks' dispatch agree: every start is its

@@ -19,20 +19,16 @@ struct AppelEs {
 };
 std::vector<AppelEs> appels;
 
-}  // namespace
-
-void forte_a::fa_trace_es(uint16_t adresse, uint8_t valeur, int ecriture) {
-    appels.push_back(AppelEs{adresse, valeur, ecriture});
-}
-
-namespace {
+void noter(uint16_t adresse, uint8_t valeur, int ecriture) { appels.push_back(AppelEs{adresse, valeur, ecriture}); }
 
 class FaInstructions : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         image = image_instructions();
         allumer(image);
+        fa_espion_es = noter;
     }
+    static void TearDownTestSuite() { fa_espion_es = nullptr; }
     static std::vector<uint8_t> image;
 };
 std::vector<uint8_t> FaInstructions::image;

@@ -1,7 +1,10 @@
 // A translation against the interpreter: its routing tables agree, and whole
 // runs from reset in awkward slices, keys and squares changing between them,
-// leave registers, cycles, RAM, I/O state and ticks equal at every return.
-// Built once per translated image (FA_IMAGE_ESSAI, FA_CYCLES_ESSAI).
+// leave registers, cycles, the whole address space, I/O state and ticks
+// equal at every return, after the same I/O calls in the same order. Built
+// once per translated image (FA_IMAGE_ESSAI, FA_CYCLES_ESSAI);
+// FA_PROGRAMME_ALEATOIRE marks the random programs, which must run mostly
+// natively.
 #include <cstdlib>
 
 #include "fa_reference.h"
@@ -27,19 +30,43 @@ TEST(FaTraduction, RecordedHashIsTheImages) {
     EXPECT_EQ(h, fa_empreinte_traduite);
 }
 
+// Both shares of a run against the interpreter: of the instructions it ran,
+// those that ran natively (the masked steps of IRQ windows counted as
+// interpreted), and of the translated starts, those it ran.
 TEST(FaTraduction, WholeRunFromResetMatchesTheInterpreter) {
     const std::vector<uint8_t> image = lire_image(FA_IMAGE_ESSAI);
     ASSERT_FALSE(image.empty()) << FA_IMAGE_ESSAI;
     allumer(image);
+    mesure = Mesure{};
     const uint64_t passages = fa_passages, instructions = fa_instructions;
     // FA_CYCLES_ESSAI in the environment makes a longer run.
     const char* cycles = std::getenv("FA_CYCLES_ESSAI");
     EXPECT_EQ(comparer_runs(fa_executer, cycles ? std::strtoull(cycles, nullptr, 10) : FA_CYCLES_ESSAI), "");
-    // Report how much ran natively; a translation that never ran proves nothing.
-    std::printf("passages %llu, instructions interpretees %llu, tic %llu\n",
-                static_cast<unsigned long long>(fa_passages - passages),
-                static_cast<unsigned long long>(fa_instructions - instructions),
-                static_cast<unsigned long long>(fa_tic));
+    const uint64_t interpretees = fa_instructions - instructions + mesure.masquees;
+    uint64_t departs = 0, courus = 0;
+    for (uint32_t a = 0; a < 0x10000; ++a)
+        if (fa_traduite(static_cast<uint16_t>(a))) {
+            ++departs;
+            courus += mesure.vus[a];
+        }
+    ASSERT_GT(mesure.instructions, 0u);
+    ASSERT_GT(departs, 0u);
+    const double natives = 1.0 - static_cast<double>(interpretees) / static_cast<double>(mesure.instructions);
+    const double couverts = static_cast<double>(courus) / static_cast<double>(departs);
+    std::printf("instructions %llu, natives %.1f %%, departs courus %llu sur %llu (%.1f %%), passages %llu, tic %llu\n",
+                static_cast<unsigned long long>(mesure.instructions), 100 * natives,
+                static_cast<unsigned long long>(courus), static_cast<unsigned long long>(departs), 100 * couverts,
+                static_cast<unsigned long long>(fa_passages - passages), static_cast<unsigned long long>(fa_tic));
+#ifdef FA_PROGRAMME_ALEATOIRE
+    EXPECT_GE(natives, 0.90);
+    EXPECT_GE(couverts, 0.50);
+    // Past its first turns the program never leaves its translated code:
+    // the interpreter runs nothing more.
+    const uint64_t p0 = fa_passages, i0 = fa_instructions;
+    fa_executer(cpu.cycles + 2000000);
+    EXPECT_EQ(fa_instructions, i0);
+    EXPECT_EQ(fa_passages, p0);
+#endif
 }
 
 }  // namespace
