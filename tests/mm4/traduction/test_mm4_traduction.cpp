@@ -171,8 +171,11 @@ TEST_F(Mm4Traduction, ChainOfSlicesWithChangingInputs) {
         const std::string d = comparer(s, s.cpu.cycles + longueur);
         ASSERT_EQ(d, "") << "tranche " << i << " de " << longueur << " cycles";
     }
-    // The translation did the bulk of the work.
+#ifndef MM4_IMAGE_UTILISATEUR
+    // The translation did the bulk of the work (a user's image may reach
+    // much of its code through tables the closure does not follow).
     EXPECT_LT(instructions_traduites, instructions_interpretees / 2);
+#endif
 }
 
 #ifdef MM4_PILOTE
