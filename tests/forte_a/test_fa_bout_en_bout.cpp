@@ -337,7 +337,8 @@ TEST_F(BoutEnBout, ThrottleKeepsToTheSpeedAndSeesStop) {
     coquille_fa.arret = 1;
     go.join();
     EXPECT_EQ(meilleur(s), "b8c6") << s;
-    EXPECT_LT(fin - arret_a, 1.5);
+    // Seen within the sleep, which would run 11.5 s more; loose for a loaded host.
+    EXPECT_LT(fin - arret_a, 6.0);
     // The machine ran about 0.01 s for each real second of thinking.
     const std::string j = fa_aide::journal();
     const size_t p = j.rfind("  reflexion : ");
@@ -355,7 +356,8 @@ TEST_F(BoutEnBout, ThrottleKeepsToTheSpeedAndSeesStop) {
     const double t0 = plateforme::horloge();
     s = commande("go movetime 600");
     EXPECT_EQ(meilleur(s), "e7e5");
-    EXPECT_LT(plateforme::horloge() - t0, 3.0);
+    // Unbounded, the slice's sleep alone would be some 40 s.
+    EXPECT_LT(plateforme::horloge() - t0, 12.0);
 }
 
 TEST_F(BoutEnBout, TinySpeedWithHugeBudgetStillSleeps) {

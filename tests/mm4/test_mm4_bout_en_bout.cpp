@@ -295,12 +295,14 @@ TEST_F(Mm4BoutEnBout, RefusedPositionModeIsTriedTwice) {
 }
 
 TEST_F(Mm4BoutEnBout, DeadlineStopsALongSetUpWhichTheNextGoResumes) {
+    // Far more moves than a fast host enters in 0.1 s (some 2 ms each); a
+    // stalled one may enter none, and the start is in the cache all the same.
     std::string coups;
-    for (int i = 0; i < 12; ++i) coups += " g1f3 g8f6 f3g1 f6g8";
+    for (int i = 0; i < 50; ++i) coups += " g1f3 g8f6 f3g1 f6g8";
     const std::string ligne = "position startpos moves" + coups + " e2e4";
     demarrer("mm4_firmware", {{0xFF, "e7", "e5", 0}});
     commande(ligne);
-    std::string s = commande("go movetime 150");
+    std::string s = commande("go movetime 100");
     EXPECT_EQ(meilleur(s), premier_legal(ligne)) << s;
     std::string j = mm4_aide::journal();
     EXPECT_NE(j.find("mise en place interrompue (temps ecoule)"), std::string::npos) << j;
@@ -308,18 +310,18 @@ TEST_F(Mm4BoutEnBout, DeadlineStopsALongSetUpWhichTheNextGoResumes) {
     EXPECT_EQ(partie.en_place, 0);
     const int32_t entres = cache_instantanes.nb;
     EXPECT_GE(entres, 1);
-    EXPECT_LT(entres, 50);
+    EXPECT_LT(entres, 202);
     // Given the time, the set-up goes on from what the cache holds; "stop" once it is done.
     std::thread arret([] {
-        for (int i = 0; i < 6000 && mm4_aide::journal().find("(49 coups)") == std::string::npos; ++i)
+        for (int i = 0; i < 6000 && mm4_aide::journal().find("(201 coups)") == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         coquille_mm4.arret = 1;
     });
     s = commande("go infinite");
     arret.join();
     EXPECT_EQ(meilleur(s), "e7e5") << s << mm4_aide::journal();
-    EXPECT_NE(mm4_aide::journal().find("partie remise en place (49 coups) en "), std::string::npos);
-    EXPECT_EQ(cache_instantanes.nb, 50);
+    EXPECT_NE(mm4_aide::journal().find("partie remise en place (201 coups) en "), std::string::npos);
+    EXPECT_EQ(cache_instantanes.nb, 202);
     machine_suit_partie();
 
     // "stop" during the set-up of another line: the rescue move at once.

@@ -100,8 +100,18 @@ TEST(Mm4Talmere, ScriptedGamesArePlayedMoveForMove)
             const std::string& attendu = coups[n][ply];
             if ((ply % 2 == 0) == (p.machine_premiere != 0)) {
                 const std::string ou = "partie " + std::to_string(n + 1) + ", demi-coup " + std::to_string(ply + 1);
-                // The game's first go sets it up in full (the FEN by keys): more time.
-                envoyer(position + (ply < 2 ? "\ngo movetime 10000\n" : "\ngo movetime 1000\n"));
+                // A clock no set-up runs out of, however loaded the host: the GUI's
+                // "stop" ends the go once the machine reports its search.
+                const size_t avant = lire_fichier(journal_mm4).size();
+                envoyer(position + "\ngo movetime 15000\n");
+                bool cherche = false;
+                for (int i = 0; i < 3000 && !cherche; ++i) {
+                    plateforme::dormir_ms(5);
+                    const std::string j = lire_fichier(journal_mm4);
+                    cherche = j.size() > avant && j.find("> info depth ", avant) != std::string::npos;
+                }
+                ASSERT_TRUE(cherche) << ou;
+                envoyer("stop\n");
                 ASSERT_TRUE(banc::lire_anneau(anneau_programme, "bestmove", 30.0, &t)) << ou;
                 ASSERT_EQ(std::string(t.lignes[t.nb - 1]), "bestmove " + attendu) << ou;
                 const int i = banc::chercher(t, "[2] Mephisto MM IV (v7.10)");

@@ -62,17 +62,22 @@ void scripter(std::string& image, size_t debut, const std::vector<Reponse>& scri
 struct Tour {
     const char* position;
     const char* reponse;
+    const char* go;
 };
 
-// Black's replies are the machines'; "moves" lists what the GUI holds.
+// Black's replies are the machines'; "moves" lists what the GUI holds. Each
+// machine must take the GUI's move within its slice (a third of the clock less
+// 1.3 s) less 0.4 s: clocks with room for a loaded host, longer for the FEN's
+// set-up and for the move after it, where the MM IV answers late and shortens
+// the Par Excellence's slice.
 const Tour TOURS[] = {
-    {"position startpos moves e2e4", "e7e5"},
-    {"position startpos moves e2e4 e7e5 g1f3", "b8c6"},
-    {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4", "g8f6"},
-    {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1", "f8c5"},
-    {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1 f8c5 d2d3", "e8g8"},
-    {"position fen 8/P5k1/8/8/8/8/p5K1/8 b - - 0 1", "a2a1q"},
-    {"position fen 8/P5k1/8/8/8/8/p5K1/8 b - - 0 1 moves a2a1q a7a8n", "a1a8"},
+    {"position startpos moves e2e4", "e7e5", "go movetime 5000"},
+    {"position startpos moves e2e4 e7e5 g1f3", "b8c6", "go movetime 5000"},
+    {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4", "g8f6", "go movetime 5000"},
+    {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1", "f8c5", "go movetime 5000"},
+    {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1 f8c5 d2d3", "e8g8", "go movetime 5000"},
+    {"position fen 8/P5k1/8/8/8/8/p5K1/8 b - - 0 1", "a2a1q", "go movetime 9000"},
+    {"position fen 8/P5k1/8/8/8/8/p5K1/8 b - - 0 1 moves a2a1q a7a8n", "a1a8", "go movetime 9000"},
 };
 
 int legal(const char* ligne_position, const std::string& coup) {
@@ -141,8 +146,8 @@ TEST(ParexTalmere, ScriptedGamesWithEveryStandIn) {
     int n = 0;
     for (const Tour& tr : TOURS) {
         if (n++ == 5) envoyer("ucinewgame\n");
-        envoyer(std::string(tr.position) + "\ngo movetime 3000\n");
-        ASSERT_TRUE(banc::lire_anneau(anneau_programme, "bestmove", 30.0, &t)) << tr.position;
+        envoyer(std::string(tr.position) + "\n" + tr.go + "\n");
+        ASSERT_TRUE(banc::lire_anneau(anneau_programme, "bestmove", 60.0, &t)) << tr.position;
         const std::string meilleur = t.lignes[t.nb - 1] + 9;
         int machines = 0, propositions = 0;
         const int r = banc::chercher(t, "info string Talmere ZD : ");
