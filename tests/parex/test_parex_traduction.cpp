@@ -1,7 +1,9 @@
 // A translation of one image (PAREX_IMAGE_ESSAI, node hook PAREX_NOEUD_ESSAI)
 // against the fallback-only run: from the power-on state and from random
 // states, with the limits cut at random, both must leave the same registers,
-// cycles, RAM, tick, node count and the same I/O accesses in the same order.
+// cycles, whole address space, tick, node count and the same I/O accesses in
+// the same order. PAREX_PROGRAMME_ALEATOIRE marks the random programs,
+// which must run mostly natively.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -42,18 +44,47 @@ void interpreter_seulement(uint64_t limite) {
     parex_secours(limite, PAREX_NOEUD_ESSAI, [](uint16_t) { return false; });
 }
 
+// The machine's rule one step at a time, counting the instructions, those
+// masked inside a window at a translated start (the translation runs these
+// on the interpreter uncounted; the fallback counts the others), and the
+// addresses run.
+struct Mesure {
+    uint64_t instructions = 0, masquees = 0;
+    std::vector<uint8_t> vus = std::vector<uint8_t>(65536, 0);
+} mesure;
+
+void interpreter_en_comptant(uint64_t limite) {
+    for (;;) {
+        if (cpu.cycles >= limite) return;
+        const uint64_t t = parex_tic;
+        const bool masque = cpu.cycles >= parex_fenetre_debut(t);
+        if (masque && cpu.cycles >= parex_fenetre_fin(t)) {
+            parex_tic = t + 1;
+        } else if (masque && !(cpu.p & 0x04)) {
+            parex_irq();
+        } else {
+            if (cpu.pc == PAREX_NOEUD_ESSAI) ++parex_noeuds;
+            mesure.vus[cpu.pc] = 1;
+            ++mesure.instructions;
+            mesure.masquees += masque && parex_traduite(cpu.pc);
+            ProcesseurParex::cpu_interpreter();
+        }
+    }
+}
+
 struct Etat {
     cpu65c02::EtatCpu cpu;
-    std::vector<uint8_t> ram;
+    std::vector<uint8_t> memoire;
     uint64_t tic;
     uint8_t verrou;
 };
 
-Etat saisir() { return Etat{cpu, std::vector<uint8_t>(parex_memoire, parex_memoire + 0x2000), parex_tic, parex_verrou}; }
+// The whole address space: the ROM part must stay as it is.
+Etat saisir() { return Etat{cpu, std::vector<uint8_t>(parex_memoire, parex_memoire + 0x10000), parex_tic, parex_verrou}; }
 
 void remettre(const Etat& e) {
     cpu = e.cpu;
-    std::memcpy(parex_memoire, e.ram.data(), e.ram.size());
+    std::memcpy(parex_memoire, e.memoire.data(), e.memoire.size());
     parex_tic = e.tic;
     parex_verrou = e.verrou;
 }
@@ -105,13 +136,13 @@ void comparer(const Fin& a, const Fin& b) {
     EXPECT_EQ(a.etat.tic, b.etat.tic);
     EXPECT_EQ(a.etat.verrou, b.etat.verrou);
     EXPECT_EQ(a.noeuds, b.noeuds);
-    size_t premier = a.etat.ram.size();
-    for (size_t i = 0; i < a.etat.ram.size(); ++i)
-        if (a.etat.ram[i] != b.etat.ram[i]) {
+    size_t premier = a.etat.memoire.size();
+    for (size_t i = 0; i < a.etat.memoire.size(); ++i)
+        if (a.etat.memoire[i] != b.etat.memoire[i]) {
             premier = i;
             break;
         }
-    EXPECT_EQ(premier, a.etat.ram.size()) << "first differing RAM byte";
+    EXPECT_EQ(premier, a.etat.memoire.size()) << "first differing byte of memory";
     EXPECT_EQ(a.trace.size(), b.trace.size());
     size_t k = 0;
     while (k < a.trace.size() && k < b.trace.size() && a.trace[k] == b.trace[k]) ++k;
@@ -150,15 +181,50 @@ TEST_F(ParexTraduction, TablesAgreeStartsDoNotOverlapAndTheHashIsTheImages) {
     EXPECT_GT(departs, 0);
 }
 
+// Also both shares of the run: of the instructions run, those run natively,
+// and of the translated starts, those run.
 TEST_F(ParexTraduction, MatchesTheInterpreterFromPowerOn) {
     parex_allumer(image.data());
     const Etat depart = saisir();
     for (const uint64_t coupe : {uint64_t{PAREX_CYCLES_ESSAI}, uint64_t{40000}, uint64_t{97}}) {
         SCOPED_TRACE(coupe);
+        const uint64_t i0 = parex_instructions;
         const Fin a = derouler(parex_executer, depart, PAREX_CYCLES_ESSAI, 1, coupe);
+        const uint64_t interpretees = parex_instructions - i0;
         const Fin b = derouler(interpreter_seulement, depart, PAREX_CYCLES_ESSAI, 2, coupe);
         comparer(a, b);
+        mesure = Mesure{};
+        const Fin c = derouler(interpreter_en_comptant, depart, PAREX_CYCLES_ESSAI, 3, coupe);
+        comparer(c, b);
+        uint64_t departs = 0, courus = 0;
+        for (uint32_t k = 0x8000; k < 0x10000; ++k)
+            if (parex_traduite(static_cast<uint16_t>(k))) {
+                ++departs;
+                courus += mesure.vus[k];
+            }
+        ASSERT_GT(mesure.instructions, 0u);
+        ASSERT_GT(departs, 0u);
+        const double natives =
+            1.0 - static_cast<double>(interpretees + mesure.masquees) / static_cast<double>(mesure.instructions);
+        const double couverts = static_cast<double>(courus) / static_cast<double>(departs);
+        std::printf("coupes de %llu : instructions %llu, natives %.1f %%, departs courus %llu sur %llu (%.1f %%)\n",
+                    static_cast<unsigned long long>(coupe), static_cast<unsigned long long>(mesure.instructions),
+                    100 * natives, static_cast<unsigned long long>(courus), static_cast<unsigned long long>(departs),
+                    100 * couverts);
+#ifdef PAREX_PROGRAMME_ALEATOIRE
+        EXPECT_GE(natives, 0.90);
+        EXPECT_GE(couverts, 0.50);
+#endif
     }
+#ifdef PAREX_PROGRAMME_ALEATOIRE
+    // Past its first turns the program never leaves its translated code.
+    parex_allumer(image.data());
+    parex_executer(cpu.cycles + PAREX_CYCLES_ESSAI);
+    const uint64_t p0 = parex_passages, i0 = parex_instructions;
+    parex_executer(cpu.cycles + 2000000);
+    EXPECT_EQ(parex_instructions, i0);
+    EXPECT_EQ(parex_passages, p0);
+#endif
 }
 
 #ifdef PAREX_FIXTURE_firmware

@@ -17,8 +17,9 @@ namespace fa_essai {
 using namespace forte_a;
 
 // What the reference runs did: instructions, those of them masked inside an
-// IRQ window (a translation runs these on the interpreter uncounted), and
-// the addresses they ran at.
+// IRQ window at a translated start (the translation runs these on the
+// interpreter uncounted; its fallback counts the others), and the addresses
+// they ran at.
 struct Mesure {
     uint64_t instructions = 0, masquees = 0;
     std::vector<uint8_t> vus = std::vector<uint8_t>(65536, 0);
@@ -40,7 +41,7 @@ inline void executer_reference(uint64_t limite) {
         } else if (cpu.p & 0x04) {
             mesure.vus[cpu.pc] = 1;
             ++mesure.instructions;
-            ++mesure.masquees;
+            mesure.masquees += fa_traduite(cpu.pc);
             ProcesseurFa::cpu_interpreter();
         } else {
             fa_irq();
