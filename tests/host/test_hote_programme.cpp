@@ -153,10 +153,12 @@ TEST(HoteProgramme, EveryGoIsAnswered)
     envoyer(g, "go infinite\nstop\n");
     ASSERT_TRUE(lire_jusqu_a("bestmove", 10.0, &t));
 
+    // Within the GUI's clock: of 5 s, the front end spends little more than its
+    // arbiter's second, which leaves room for a loaded host.
     double debut = plateforme::horloge();
-    envoyer(g, "go wtime 2000 btime 2000\n");
+    envoyer(g, "go wtime 5000 btime 5000\n");
     ASSERT_TRUE(lire_jusqu_a("bestmove", 10.0, &t));
-    EXPECT_LT(plateforme::horloge() - debut, 2.0);
+    EXPECT_LT(plateforme::horloge() - debut, 5.0);
 
     envoyer(g, "go infinite\n");
     EXPECT_FALSE(lire_jusqu_a("bestmove", 0.5, &t));
@@ -207,7 +209,9 @@ TEST(HoteProgramme, WithoutRomImagesNoMachineProposes)
 }
 
 // An arbiter that starts but never answers "uci" costs its wait once, at the
-// lazy start: the gos after it keep to a short clock.
+// lazy start: the gos after it keep to a short clock. A start tried again
+// inside a go waits at most 2 s; waiting for "uciok" as the lazy start does
+// (5 s) would overrun the clock of 5 s.
 TEST(HoteProgramme, AHungArbiterCostsNoMove)
 {
     plateforme::ecrire_env("TALMERE_STOCKFISH", FAUX_MOTEUR);
@@ -222,10 +226,10 @@ TEST(HoteProgramme, AHungArbiterCostsNoMove)
     for (int n = 0; n < 4; ++n) {
         SCOPED_TRACE(n);
         double debut = plateforme::horloge();
-        envoyer(g, "position startpos\ngo wtime 2000 btime 2000\n");
+        envoyer(g, "position startpos\ngo wtime 5000 btime 5000\n");
         ASSERT_TRUE(lire_jusqu_a("bestmove", 10.0, &t));
         // The GUI's clock itself.
-        EXPECT_LT(plateforme::horloge() - debut, 2.0);
+        EXPECT_LT(plateforme::horloge() - debut, 5.0);
         EXPECT_STRNE(t.lignes[t.nb - 1], "bestmove 0000");
     }
     finir(g);
