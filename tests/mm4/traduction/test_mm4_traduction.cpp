@@ -1,10 +1,14 @@
 // The translated run function against the interpreter: from the same
 // machine states, to every limit of a range and along chains of slices with
 // the keys and sensors changing between them, the two must leave the same
-// registers, cycle count, NMI schedule, RAM and I/O state. Built once per
-// translated image (MM4_IMAGE); MM4_PILOTE marks the stand-in firmware.
+// registers, cycle count, NMI schedule, whole address space and I/O state,
+// after the same I/O calls in the same order. Built once per translated
+// image (MM4_IMAGE); MM4_PILOTE marks the stand-in firmware,
+// MM4_PROGRAMME_ALEATOIRE the random programs, which must run mostly
+// natively.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -18,22 +22,23 @@ using namespace mm4;
 
 namespace {
 
+// The whole address space: the ROM part must stay as it is.
 struct Etat {
-    uint8_t ram[0x2000];
+    uint8_t memoire[0x10000];
     cpu65c02::EtatCpu cpu;
     uint64_t nmi;
     EntreesSorties es;
 };
 
 void garder(Etat& e) {
-    std::memcpy(e.ram, mm4_memoire, sizeof e.ram);
+    std::memcpy(e.memoire, mm4_memoire, sizeof e.memoire);
     e.cpu = cpu;
     e.nmi = mm4_nmi_suivante;
     e.es = mm4_es;
 }
 
 void remettre(const Etat& e) {
-    std::memcpy(mm4_memoire, e.ram, sizeof e.ram);
+    std::memcpy(mm4_memoire, e.memoire, sizeof e.memoire);
     cpu = e.cpu;
     mm4_nmi_suivante = e.nmi;
     mm4_es = e.es;
@@ -49,9 +54,9 @@ std::string difference(const Etat& t, const Etat& r) {
         return b;
     }
     if (t.nmi != r.nmi) return "nmi_suivante " + std::to_string(t.nmi) + " / " + std::to_string(r.nmi);
-    for (int i = 0; i < 0x2000; ++i)
-        if (t.ram[i] != r.ram[i]) {
-            std::snprintf(b, sizeof b, "RAM %04X : %02X / %02X", i, t.ram[i], r.ram[i]);
+    for (int i = 0; i < 0x10000; ++i)
+        if (t.memoire[i] != r.memoire[i]) {
+            std::snprintf(b, sizeof b, "memoire %04X : %02X / %02X", i, t.memoire[i], r.memoire[i]);
             return b;
         }
     if (std::memcmp(&t.es, &r.es, sizeof t.es) != 0) return "etat des entrees-sorties";
@@ -81,6 +86,24 @@ void allumer(const std::vector<uint8_t>& rom) {
     mm4_nmi_suivante = MM4_PERIODE_NMI;
 }
 
+// The I/O calls of a run, in order.
+struct Acces {
+    uint16_t adresse;
+    uint8_t valeur;
+    int ecriture;
+    bool operator==(const Acces&) const = default;
+};
+std::vector<Acces> acces;
+void noter(uint16_t adresse, uint8_t valeur, int ecriture) { acces.push_back({adresse, valeur, ecriture}); }
+
+std::string difference_es(const std::vector<Acces>& t, const std::vector<Acces>& r) {
+    size_t k = 0;
+    while (k < t.size() && k < r.size() && t[k] == r[k]) ++k;
+    if (k == t.size() && k == r.size()) return "";
+    return "acces aux entrees-sorties " + std::to_string(k) + " sur " + std::to_string(t.size()) + " / " +
+           std::to_string(r.size());
+}
+
 // From s, one run of each kind to limite; "" when they agree, and the
 // machine is then left in the translated run's state.
 // Instructions the interpreter ran within the translated runs, and in all.
@@ -88,18 +111,23 @@ uint64_t instructions_traduites, instructions_interpretees;
 
 std::string comparer(const Etat& s, uint64_t limite) {
     static Etat t, r;
+    static std::vector<Acces> es_traduit;
     remettre(s);
     uint64_t i0 = mm4_instructions;
+    acces.clear();
     mm4_executer(limite);
     instructions_traduites += mm4_instructions - i0;
     garder(t);
+    es_traduit.swap(acces);
     remettre(s);
     i0 = mm4_instructions;
+    acces.clear();
     mm4_executer_interprete(limite);
     instructions_interpretees += mm4_instructions - i0;
     garder(r);
     remettre(t);
-    return difference(t, r);
+    const std::string d = difference(t, r);
+    return d.empty() ? difference_es(es_traduit, acces) : d;
 }
 
 // Every limit from the state's counter + 1 to + n.
@@ -129,7 +157,9 @@ protected:
         ASSERT_FALSE(rom.empty()) << MM4_IMAGE;
         ASSERT_EQ(mm4_traduction_presente, 1);
         allumer(rom);
+        mm4_espion_es = noter;
     }
+    void TearDown() override { mm4_espion_es = nullptr; }
     std::vector<uint8_t> rom;
 };
 
@@ -175,6 +205,60 @@ TEST_F(Mm4Traduction, ChainOfSlicesWithChangingInputs) {
     // The translation did the bulk of the work (a user's image may reach
     // much of its code through tables the closure does not follow).
     EXPECT_LT(instructions_traduites, instructions_interpretees / 2);
+#endif
+}
+
+// A whole run from power-on against the interpreter one step at a time,
+// with both shares: of the instructions run, those run natively, and of the
+// translated starts, those run.
+TEST_F(Mm4Traduction, WholeRunFromPowerOnRunsMostlyNatively) {
+    Etat depart, fin_traduite, fin_interpretee;
+    garder(depart);
+    const uint64_t duree = 10000000;
+    const uint64_t i0 = mm4_instructions;
+    acces.clear();
+    for (uint64_t fin = depart.cpu.cycles + duree; cpu.cycles < fin;) mm4_executer(std::min(cpu.cycles + 30011, fin));
+    const uint64_t interpretees = mm4_instructions - i0;
+    garder(fin_traduite);
+    const std::vector<Acces> es_traduit = acces;
+    remettre(depart);
+    acces.clear();
+    std::vector<uint8_t> vus(0x10000);
+    uint64_t instructions = 0;
+    for (const uint64_t fin = depart.cpu.cycles + duree; cpu.cycles < fin;) {
+        if (cpu.cycles >= mm4_nmi_suivante) {
+            mm4_nmi_suivante += MM4_PERIODE_NMI;
+            ProcesseurMm4::cpu_nmi();
+        } else {
+            vus[cpu.pc] = 1;
+            ++instructions;
+            ProcesseurMm4::cpu_interpreter();
+        }
+    }
+    garder(fin_interpretee);
+    EXPECT_EQ(difference(fin_traduite, fin_interpretee), "");
+    EXPECT_EQ(difference_es(es_traduit, acces), "");
+    uint64_t departs = 0, courus = 0;
+    for (uint32_t a = 0x8000; a < 0x10000; ++a)
+        if (mm4_traduite(static_cast<uint16_t>(a))) {
+            ++departs;
+            courus += vus[a];
+        }
+    ASSERT_GT(instructions, 0u);
+    const double natives = 1.0 - static_cast<double>(interpretees) / static_cast<double>(instructions);
+    const double couverts = static_cast<double>(courus) / static_cast<double>(departs);
+    std::printf("instructions %llu, natives %.1f %%, departs courus %llu sur %llu (%.1f %%)\n",
+                static_cast<unsigned long long>(instructions), 100 * natives, static_cast<unsigned long long>(courus),
+                static_cast<unsigned long long>(departs), 100 * couverts);
+#ifdef MM4_PROGRAMME_ALEATOIRE
+    EXPECT_GE(natives, 0.90);
+    EXPECT_GE(couverts, 0.50);
+    // Past its first turns the program never leaves its translated code.
+    remettre(fin_traduite);
+    const uint64_t p0 = mm4_passages, n0 = mm4_instructions;
+    mm4_executer(cpu.cycles + 2000000);
+    EXPECT_EQ(mm4_instructions, n0);
+    EXPECT_EQ(mm4_passages, p0);
 #endif
 }
 
