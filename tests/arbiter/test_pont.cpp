@@ -202,8 +202,9 @@ TEST_F(ArbitreReel, RecherchesRestreintes)
             // starts with the final move; the front end copes with that itself.
             EXPECT_STRNE(r.variante, "");
         }
-        // Well before the give-up time of move time + 2.5 s.
-        EXPECT_LT(r.secondes, 2.0);
+        // Before the bridge gives up and sends "stop", at move time + 2 s: an
+        // answer taken only then was missed.
+        EXPECT_LT(r.secondes, 2.1);
     }
 }
 
@@ -289,11 +290,12 @@ TEST_F(ArbitreReel, MoteurTueEnPleineRecherchePuisRemplace)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         plateforme::tuer_par_id(id);
     });
-    Reponse r = chercher(nullptr, nullptr, nullptr, 2000);
+    // A long move time: unseen, the end would cost it all and more.
+    Reponse r = chercher(nullptr, nullptr, nullptr, 10000);
     tueur.join();
     EXPECT_EQ(r.resultat, 0);
     EXPECT_STREQ(r.coup, "");
-    EXPECT_LT(r.secondes, 1.5) << "the end of the engine is seen at once";
+    EXPECT_LT(r.secondes, 5.0) << "the end of the engine is seen at once";
     EXPECT_EQ(arbitre::sf_id_moteur_pour_tests(), 0);
 
     Reponse apres = chercher(nullptr, nullptr, "g1f3", 100);
@@ -307,9 +309,9 @@ TEST_F(ArbitreReel, FenQuiFaitTomberLeMoteur)
     ASSERT_EQ(demarrer(), 1);
     long id = arbitre::sf_id_moteur_pour_tests();
     // Our rules cannot read a board without kings, so it goes as it is; the engine dies on it.
-    Reponse r = chercher("8/8/8/8/8/8/8/8 w - -", nullptr, "a2a3", 100);
+    Reponse r = chercher("8/8/8/8/8/8/8/8 w - -", nullptr, "a2a3", 10000);
     EXPECT_EQ(r.resultat, 0);
-    EXPECT_LT(r.secondes, 2.0);
+    EXPECT_LT(r.secondes, 5.0) << "the end of the engine is seen before the move time";
     Reponse apres = chercher(nullptr, nullptr, nullptr, 100);
     EXPECT_EQ(apres.resultat, 1);
     EXPECT_NE(arbitre::sf_id_moteur_pour_tests(), id);
@@ -338,13 +340,13 @@ TEST_F(ArbitrePont, EchecsDeDemarrage)
         std::string texte;
         EXPECT_EQ(demarrer(&texte), 0);
         EXPECT_NE(texte.find(c.raison), std::string::npos) << texte;
-        // Later queries answer at once without a move.
-        Reponse r = chercher(nullptr, nullptr, nullptr, 100);
+        // Later queries answer at once without a move, far within their move time.
+        Reponse r = chercher(nullptr, nullptr, nullptr, 10000);
         EXPECT_EQ(r.resultat, 0);
         EXPECT_STREQ(r.coup, "");
         EXPECT_STREQ(r.variante, "");
         EXPECT_EQ(r.profondeur, 0);
-        EXPECT_LT(r.secondes, 2.0);
+        EXPECT_LT(r.secondes, 5.0);
     }
 }
 
@@ -552,9 +554,10 @@ TEST_F(ArbitrePont, MoteurQuiNeRepondPlus)
     Reponse r = chercher(nullptr, nullptr, nullptr, 100);
     EXPECT_EQ(r.resultat, 0);
     EXPECT_STREQ(r.coup, "");
-    // Move time, two seconds, then "stop" and a short wait.
+    // Move time, two seconds, then "stop" and a short wait (0.5 s); loose above
+    // for a loaded host, short of another 5 s wait.
     EXPECT_GT(r.secondes, 2.0);
-    EXPECT_LT(r.secondes, 4.0);
+    EXPECT_LT(r.secondes, 6.0);
     std::vector<std::string> l = recues();
     ASSERT_FALSE(l.empty());
     EXPECT_EQ(l.back(), "stop");
@@ -582,8 +585,9 @@ TEST_F(ArbitrePont, MoteurQuiNeRedemarrePlusEssayeDeLoinEnLoin)
         if (i == 0) arbitre::sf_limite_requete(100);
         Reponse r = chercher(nullptr, nullptr, nullptr, 300);
         EXPECT_EQ(r.resultat, 0);
-        // Loose: the bound that matters is the start-up's 5 s wait, never paid here.
-        EXPECT_LT(r.secondes, i == 0 ? 0.9 : 3.0);
+        // Loose: what matters is a wait the limit or the query's 2 s would cut
+        // short (2 s for the first, the start-up's 5 s after it), never paid here.
+        EXPECT_LT(r.secondes, i == 0 ? 1.5 : 4.5);
         if (recues(true).size() > avant) essais.push_back(i);
         int32_t incident = arbitre::sf_incident(texte, sizeof texte);
         EXPECT_EQ(incident, i == 0 ? 1 : 0);
