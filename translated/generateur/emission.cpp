@@ -385,10 +385,10 @@ struct Emetteur {
         return "a = " + d.cpu + ".a; x = " + d.cpu + ".x; y = " + d.cpu + ".y; s = " + d.cpu + ".s; p = " + d.cpu +
                ".p; pc = " + d.cpu + ".pc; cy = " + d.cpu + ".cycles;";
     }
-    std::string budget() const {
-        if (d.interruption == Interruption::fenetre_irq)
-            return "budget = " + d.debut_fenetre + "(" + d.tic + "); if (limite < budget) budget = limite;";
-        return "budget = " + d.prochaine + "; if (limite < budget) budget = limite;";
+    std::string budget(const char* limite = "limite") const {
+        const std::string borne = std::string(" if (") + limite + " < budget) budget = " + limite + ";";
+        if (d.interruption == Interruption::fenetre_irq) return "budget = " + d.debut_fenetre + "(" + d.tic + ");" + borne;
+        return "budget = " + d.prochaine + ";" + borne;
     }
 
     std::string entree_interruption(uint16_t vecteur) const {
@@ -408,8 +408,10 @@ struct Emetteur {
                                                           : d.fin_fenetre + "(" + d.tic + ")";
             s += "    if (cy >= " + fin + ") {\n        ++" + d.tic +
                  ";\n        " + budget() + "\n        goto repartition;\n    }\n";
+            // The step leaves the tick, so taking the budget again gives the
+            // same value; it keeps the budget from living across the call.
             s += "    if (p & 0x04) {\n        " + ranger() + "\n        " + d.interpreteur + "();\n        " + charger() +
-                 "\n        goto repartition;\n    }\n";
+                 "\n        " + budget() + "\n        goto repartition;\n    }\n";
             s += "    " + entree_interruption(vecteur) + "    goto repartition;\n";
         } else {
             s += "    " + d.prochaine + " += " + d.periode + ";\n    " + entree_interruption(vecteur) + "    " + budget() +
@@ -510,16 +512,20 @@ std::string fichier_bloc(const Description& d, const Espace& e, const std::vecto
     s += "namespace {\n\n";
     s += ROUTINES;
     s += "\n}  // namespace\n\n";
-    s += f("int %sbloc_%d(uint64_t limite) {\n", d.prefixe.c_str(), k);
+    // The limit lives in memory: only the exit handler and the fallback read
+    // it, and held in a register for the whole call it pushes the budget or
+    // A, which every instruction uses, out to the stack.
+    s += f("int %sbloc_%d(uint64_t limite_appel) {\n    const volatile uint64_t limite = limite_appel;\n", d.prefixe.c_str(), k);
     s += "    uint8_t a = " + d.cpu + ".a, x = " + d.cpu + ".x, y = " + d.cpu + ".y, s = " + d.cpu + ".s, p = " + d.cpu +
          ".p;\n    uint16_t pc = " + d.cpu + ".pc;\n    uint64_t cy = " + d.cpu + ".cycles;\n    uint64_t budget;\n    " +
-         em.budget() + "\n";
-    s += "repartition:\n    switch (pc) {\n";
+         em.budget("limite_appel") + "\n";
+    s += "repartition:\n    switch (static_cast<uint32_t>(pc)) {\n";
     for (uint16_t a : departs) s += f("    case 0x%04X: goto i_%04X;\n", a, a);
     s += "    default: goto dehors;\n    }\n";
     s += corps;
     s += em.sortie();
-    s += "dehors:\n    " + em.ranger() + "\n    if ((" + d.prefixe + "traduites[pc >> 3] >> (pc & 7)) & 1) return 1;\n    goto repli;\n";
+    // A start of another chunk is where the routing table names a chunk.
+    s += "dehors:\n    " + em.ranger() + "\n    if (" + d.prefixe + "bloc_par_pc[pc] != 255) return 1;\n    goto repli;\n";
     if (em.autre_bloc) s += "autre_bloc:\n    " + em.ranger() + "\n    return 1;\n";
     if (em.vers_repli) s += "vers_repli:\n    " + em.ranger() + "\n";
     s += "repli:\n    if (!" + d.repli + "(limite)) return 0;\n    " + em.charger() + "\n    " + em.budget() +
