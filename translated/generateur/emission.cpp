@@ -519,7 +519,7 @@ std::string fichier_bloc(const Description& d, const Espace& e, const std::vecto
     s += "    uint8_t a = " + d.cpu + ".a, x = " + d.cpu + ".x, y = " + d.cpu + ".y, s = " + d.cpu + ".s, p = " + d.cpu +
          ".p;\n    uint16_t pc = " + d.cpu + ".pc;\n    uint64_t cy = " + d.cpu + ".cycles;\n    uint64_t budget;\n    " +
          em.budget("limite_appel") + "\n";
-    s += "repartition:\n    switch (static_cast<uint32_t>(pc)) {\n";
+    s += "repartition:\n    switch (pc) {\n";
     for (uint16_t a : departs) s += f("    case 0x%04X: goto i_%04X;\n", a, a);
     s += "    default: goto dehors;\n    }\n";
     s += corps;
