@@ -170,9 +170,10 @@ private:
         return false;
     }
     uint16_t adresse_lecture();
+    // A quarter of the stores aim at the ROM, which must drop them.
     uint16_t adresse_sure(uint32_t fenetre) {
         for (;;) {
-            const uint16_t a = adresse_lecture();
+            const uint16_t a = entre(4) ? adresse_lecture() : static_cast<uint16_t>(m_.rom_debut + entre(0x10000 - m_.rom_debut));
             bool ok = true;
             for (uint32_t k = 0; k < fenetre && ok; ++k) ok = !interdit(a + k);
             if (ok) return a;
@@ -326,7 +327,15 @@ uint8_t Generateur::code_simple(const Contexte& c) {
 
 void Generateur::simple(const Contexte& c) { ins(coder(code_simple(c), false)); }
 
-uint8_t Generateur::code_ecriture() { return ecritures_[entre(static_cast<uint32_t>(ecritures_.size()))]; }
+// RMB and SMB are 16 of the store opcodes: drawn less often, so that stores
+// at absolute addresses (the ROM's among them) stay common.
+uint8_t Generateur::code_ecriture() {
+    for (;;) {
+        const uint8_t code = ecritures_[entre(static_cast<uint32_t>(ecritures_.size()))];
+        const Op op = OPCODES[code].op;
+        if ((op != Op::rmb && op != Op::smb) || entre(4) == 0) return code;
+    }
+}
 
 void Generateur::ecriture() { ins(coder(code_ecriture(), true)); }
 
