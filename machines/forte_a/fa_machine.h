@@ -128,6 +128,25 @@ inline void fa_irq() {
     cpu.pc = static_cast<uint16_t>(fa_memoire[0xFFFE] | fa_memoire[0xFFFF] << 8);
 }
 
+// The run entry as it is with nothing translated: the interpreter up to each
+// IRQ window, then the window's rule. The benchmarks measure against it.
+inline void fa_interpreter_jusqua(uint64_t limite) {
+    for (;;) {
+        if (cpu.cycles >= limite) return;
+        const uint64_t d = fa_debut_irq(fa_tic);
+        if (cpu.cycles < d) {
+            fa_instructions += ProcesseurFa::cpu_executer(d < limite ? d : limite);
+        } else if (cpu.cycles >= d + FA_DUREE_IRQ) {
+            ++fa_tic;
+        } else if (cpu.p & 0x04) {
+            ProcesseurFa::cpu_interpreter();
+            ++fa_instructions;
+        } else {
+            fa_irq();
+        }
+    }
+}
+
 // Generated routing tables and run entry (translated/forte_a).
 using FonctionBloc = int (*)(uint64_t limite);
 int fa_bloc_0(uint64_t limite);

@@ -16,24 +16,6 @@ using namespace forte_a;
 cpu65c02::EtatCpu allumage;
 uint8_t image_lue[65536];
 
-// The run entry of the empty translation: the interpreter up to each IRQ
-// window, the window's rule.
-void executer_interprete(uint64_t limite) {
-    for (;;) {
-        if (cpu.cycles >= limite) return;
-        const uint64_t d = fa_debut_irq(fa_tic);
-        if (cpu.cycles < d) {
-            fa_instructions += ProcesseurFa::cpu_executer(d < limite ? d : limite);
-        } else if (cpu.cycles >= d + FA_DUREE_IRQ) {
-            ++fa_tic;
-        } else if (cpu.p & 0x04) {
-            ProcesseurFa::cpu_interpreter();
-            ++fa_instructions;
-        } else {
-            fa_irq();
-        }
-    }
-}
 
 }  // namespace
 
@@ -59,7 +41,7 @@ uint64_t courir(bool traduit, uint64_t cycles, uint64_t tranche) {
     while (cpu.cycles < fin) {
         const uint64_t limite = cpu.cycles + tranche < fin ? cpu.cycles + tranche : fin;
         if (traduit) fa_executer(limite);
-        else executer_interprete(limite);
+        else fa_interpreter_jusqua(limite);
     }
     uint64_t h = 0xcbf29ce484222325ULL;
     const auto melanger = [&](uint64_t v) {

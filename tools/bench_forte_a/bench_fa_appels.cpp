@@ -45,22 +45,6 @@ bool demarrer_firmware() {
     return true;
 }
 
-void executer_interprete(uint64_t limite) {
-    for (;;) {
-        if (cpu.cycles >= limite) return;
-        const uint64_t d = fa_debut_irq(fa_tic);
-        if (cpu.cycles < d) {
-            fa_instructions += ProcesseurFa::cpu_executer(d < limite ? d : limite);
-        } else if (cpu.cycles >= d + FA_DUREE_IRQ) {
-            ++fa_tic;
-        } else if (cpu.p & 0x04) {
-            ProcesseurFa::cpu_interpreter();
-            ++fa_instructions;
-        } else {
-            fa_irq();
-        }
-    }
-}
 
 uint64_t courir_firmware(bool traduit, uint64_t cycles) {
     cpu = depart.cpu;
@@ -71,7 +55,7 @@ uint64_t courir_firmware(bool traduit, uint64_t cycles) {
     while (cpu.cycles < fin) {
         const uint64_t limite = std::min(cpu.cycles + TRANCHE, fin);
         if (traduit) fa_executer(limite);
-        else executer_interprete(limite);
+        else fa_interpreter_jusqua(limite);
     }
     uint64_t h = 0xcbf29ce484222325ULL;
     for (uint32_t a = 0; a < 0x1000; ++a) h = (h ^ fa_memoire[a]) * 0x100000001b3ULL;

@@ -59,24 +59,6 @@ void remettre(const Depart& d) {
     fa_tic = d.tic;
 }
 
-// The run entry of the empty translation: the interpreter up to each IRQ
-// window, the window's rule, no routing table.
-void executer_interprete(uint64_t limite) {
-    for (;;) {
-        if (cpu.cycles >= limite) return;
-        const uint64_t d = fa_debut_irq(fa_tic);
-        if (cpu.cycles < d) {
-            fa_instructions += ProcesseurFa::cpu_executer(d < limite ? d : limite);
-        } else if (cpu.cycles >= d + FA_DUREE_IRQ) {
-            ++fa_tic;
-        } else if (cpu.p & 0x04) {
-            ProcesseurFa::cpu_interpreter();
-            ++fa_instructions;
-        } else {
-            fa_irq();
-        }
-    }
-}
 
 template <void (*Executer)(uint64_t)>
 void mesurer(benchmark::State& etat) {
@@ -103,7 +85,7 @@ void mesurer(benchmark::State& etat) {
     etat.counters["interprete_pct"] = 100.0 * static_cast<double>(fa_instructions - instructions_avant) / toutes;
 }
 
-void BM_Interprete(benchmark::State& etat) { mesurer<executer_interprete>(etat); }
+void BM_Interprete(benchmark::State& etat) { mesurer<fa_interpreter_jusqua>(etat); }
 void executer_traduit(uint64_t limite) { fa_executer(limite); }
 
 void BM_Traduit(benchmark::State& etat) { mesurer<executer_traduit>(etat); }
