@@ -1,6 +1,7 @@
 // Files and texts that several test areas read the same way.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +19,21 @@ inline std::string lire_fichier(const std::string& chemin) {
         std::fclose(f);
     }
     return s;
+}
+
+// The first n bytes of the file; empty when it is shorter or cannot be read.
+inline std::vector<uint8_t> lire_octets(const std::string& chemin, size_t n) {
+    const std::string s = lire_fichier(chemin);
+    if (s.size() < n) return {};
+    return std::vector<uint8_t>(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+// Writes the whole file; false when it cannot be written in full.
+inline bool ecrire_fichier(const std::string& chemin, const void* octets, size_t n) {
+    FILE* f = std::fopen(chemin.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(octets, 1, n, f) == n;
+    return std::fclose(f) == 0 && ok;
 }
 
 inline size_t compter_motif(const std::string& texte, const std::string& motif) {

@@ -8,14 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "essais_fichiers.h"
 
-bool ecrire(const std::string& chemin, const void* octets, size_t n) {
-    FILE* f = std::fopen(chemin.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(octets, 1, n, f) == n;
-    return std::fclose(f) == 0 && ok;
-}
+namespace {
 
 struct Image {
     std::vector<uint8_t> m = std::vector<uint8_t>(0x8000, 0xEA);
@@ -39,7 +34,7 @@ int main(int argc, char** argv) {
         im.poser(0xE010, {0xE6, 0x00, 0x40});
         im.vecteur(0xFFFC, 0xE000);
         im.vecteur(0xFFFE, 0xE010);
-        return ecrire(argv[2], im.m.data(), im.m.size()) ? 0 : 1;
+        return essais::ecrire_fichier(argv[2], im.m.data(), im.m.size()) ? 0 : 1;
     }
     if (mode == "noeuds" && argc == 3) {
         // The main loop calls the hook routine (INC $10 / $11 counts its
@@ -49,7 +44,7 @@ int main(int argc, char** argv) {
         im.poser(0xC8A0, {0xE6, 0x10, 0xD0, 0x02, 0xE6, 0x11, 0x60});
         im.vecteur(0xFFFC, 0xE000);
         im.vecteur(0xFFFE, 0xE020);
-        return ecrire(argv[2], im.m.data(), im.m.size()) ? 0 : 1;
+        return essais::ecrire_fichier(argv[2], im.m.data(), im.m.size()) ? 0 : 1;
     }
     if (mode == "sauts" && argc == 3) {
         // Indirect jumps whose pointers lie in the mirror and the I/O range.
@@ -65,7 +60,7 @@ int main(int argc, char** argv) {
         im.poser(0xE300, {0x40});
         im.vecteur(0xFFFC, 0xE000);
         im.vecteur(0xFFFE, 0xE300);
-        return ecrire(argv[2], im.m.data(), im.m.size()) ? 0 : 1;
+        return essais::ecrire_fichier(argv[2], im.m.data(), im.m.size()) ? 0 : 1;
     }
     std::fprintf(stderr, "usage: parex_images niveau IMAGE | noeuds IMAGE | sauts IMAGE\n");
     return 2;

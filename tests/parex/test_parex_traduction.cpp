@@ -13,21 +13,14 @@
 
 #include "empreinte_rom.h"
 #include "opcodes.h"
+#include "essais_fichiers.h"
 #include "parex_execution.h"
 
 using namespace parex;
 
 namespace {
 
-std::vector<uint8_t> lire_image() {
-    std::vector<uint8_t> im(PAREX_TAILLE_ROM);
-    FILE* f = std::fopen(PAREX_IMAGE_ESSAI, "rb");
-    if (!f) return {};
-    const size_t n = std::fread(im.data(), 1, im.size(), f);
-    std::fclose(f);
-    if (n != im.size()) return {};
-    return im;
-}
+std::vector<uint8_t> lire_image() { return essais::lire_octets(PAREX_IMAGE_ESSAI, PAREX_TAILLE_ROM); }
 
 struct Acces {
     uint16_t adresse;

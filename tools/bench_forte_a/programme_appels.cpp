@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "essais_fichiers.h"
+
 namespace {
 
 constexpr int BLOCS = 8;
@@ -88,13 +90,6 @@ bool reserve(uint32_t a) {
     for (uint16_t t : TABLES)
         if (a == t || a == t + 1u) return true;
     return false;
-}
-
-bool ecrire(const std::string& chemin, const std::string& octets) {
-    FILE* f = std::fopen(chemin.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(octets.data(), 1, octets.size(), f) == octets.size();
-    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace
@@ -290,5 +285,5 @@ int main(int argc, char** argv) {
                 routines.size(), total, statiques, statiques_dehors, DEBUT, p - 1);
     std::printf("  par tour : %.0f instructions, %.0f appels, %.0f traversees de bloc (%.0f %% des appels), une tous les %.1f instructions\n",
                 tour_instr, tour_appels, tour_traversees, 50.0 * tour_traversees / tour_appels, tour_instr / tour_traversees);
-    return ecrire(argv[2], m) && ecrire(argv[3], racines) ? 0 : 1;
+    return essais::ecrire_fichier(argv[2], m.data(), m.size()) && essais::ecrire_fichier(argv[3], racines.data(), racines.size()) ? 0 : 1;
 }

@@ -9,16 +9,10 @@
 #include <exception>
 #include <string>
 
+#include "essais_fichiers.h"
 #include "programme_aleatoire.h"
 
 namespace {
-
-bool ecrire(const std::string& chemin, const void* octets, size_t n) {
-    FILE* f = std::fopen(chemin.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(octets, 1, n, f) == n;
-    return std::fclose(f) == 0 && ok;
-}
 
 }  // namespace
 
@@ -43,13 +37,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talmere_images_rom : %s\n", e.what());
         return 1;
     }
-    if (!ecrire(argv[4], p.image.data(), p.image.size())) {
+    if (!essais::ecrire_fichier(argv[4], p.image.data(), p.image.size())) {
         std::fprintf(stderr, "talmere_images_rom : ecriture impossible : %s\n", argv[4]);
         return 1;
     }
     if (argc == 6) {
         const std::string t = images_rom::texte_racines(p.racines);
-        if (!ecrire(argv[5], t.data(), t.size())) {
+        if (!essais::ecrire_fichier(argv[5], t.data(), t.size())) {
             std::fprintf(stderr, "talmere_images_rom : ecriture impossible : %s\n", argv[5]);
             return 1;
         }

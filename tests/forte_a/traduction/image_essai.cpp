@@ -5,17 +5,7 @@
 #include <vector>
 
 #include "cas_instructions.h"
-
-namespace {
-
-bool ecrire(const std::string& chemin, const std::vector<uint8_t>& octets) {
-    FILE* f = std::fopen(chemin.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(octets.data(), 1, octets.size(), f) == octets.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
+#include "essais_fichiers.h"
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
@@ -32,8 +22,11 @@ int main(int argc, char** argv) {
             std::snprintf(t, sizeof t, "%04X\n", a);
             racines += t;
         }
-        const std::vector<uint8_t> r(racines.begin(), racines.end());
-        return ecrire(argv[2], fa_essai::image_instructions()) && ecrire(argv[3], r) ? 0 : 1;
+        const std::vector<uint8_t> image = fa_essai::image_instructions();
+        return essais::ecrire_fichier(argv[2], image.data(), image.size()) &&
+                       essais::ecrire_fichier(argv[3], racines.data(), racines.size())
+                   ? 0
+                   : 1;
     }
     std::fprintf(stderr, "usage : image_essai instructions IMAGE RACINES\n");
     return 2;
