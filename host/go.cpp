@@ -92,11 +92,9 @@ void vider_reponses(int* a_demander, int* k)
         m.sans_rom_go = 0;
         m.secours_go = 0;
         if (m.reponses)
-            while (prendre_ligne(*m.reponses, ligne_reponse, sizeof ligne_reponse)) {
-                if (noter_secours(m, ligne_reponse) || strncmp(ligne_reponse, "bestmove", 8) != 0) continue;
-                prendre_secours(m);
-                if (m.go_en_attente > 0) --m.go_en_attente;
-            }
+            while (prendre_ligne(*m.reponses, ligne_reponse, sizeof ligne_reponse))
+                if (!noter_secours(m, ligne_reponse) && strncmp(ligne_reponse, "bestmove", 8) == 0)
+                    compter_bestmove(m);
         if (!m.vivante || m.go_en_attente > 0) {
             journal("%s : coup precedent pas fini, saute ce coup", m.nom);
             continue;
@@ -176,8 +174,7 @@ void interroger_machines(const int* a_demander, int k, double echeance_go, doubl
                 } else if (strncmp(ligne_reponse, "info", 4) == 0) {
                     lire_info(m, ligne_reponse);
                 } else if (strncmp(ligne_reponse, "bestmove", 8) == 0) {
-                    const int secours = prendre_secours(m);
-                    if (m.go_en_attente > 0) --m.go_en_attente;
+                    const int secours = compter_bestmove(m);
                     if (m.go_en_attente > 0) continue;  // the answer to an earlier go
                     prendre_proposition(m, ligne_reponse);
                     m.duree = maintenant() - envoi;

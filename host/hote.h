@@ -151,9 +151,10 @@ int noter_sans_rom(CanalMachine& m, const char* ligne);
 void signaler_sans_rom();
 // Notes a module's line that announces a rescue move; 1 when the line was one.
 int noter_secours(CanalMachine& m, const char* ligne);
-// At each "bestmove" line of the module: 1 when a rescue move was announced
-// for it. The announcement goes with that line.
-int prendre_secours(CanalMachine& m);
+// At each "bestmove" line of the module, wherever it is read: one answer
+// fewer owed; 1 when it was announced as a rescue move (the announcement goes
+// with that line).
+int compter_bestmove(CanalMachine& m);
 // Tells the GUI once about each machine whose rescue move was left out.
 void signaler_secours();
 double facteur_vitesse(double v, double t);

@@ -120,10 +120,11 @@ int noter_secours(CanalMachine& m, const char* ligne)
     return 1;
 }
 
-int prendre_secours(CanalMachine& m)
+int compter_bestmove(CanalMachine& m)
 {
-    int annonce = m.secours_annonce;
+    const int annonce = m.secours_annonce;
     m.secours_annonce = 0;
+    if (m.go_en_attente > 0) --m.go_en_attente;
     return annonce;
 }
 
@@ -145,10 +146,7 @@ int attendre_reponse(CanalMachine& m, const char* prefixe, double echeance, char
         if (prendre_ligne(*m.reponses, tampon, TAILLE_LIGNE)) {
             noter_sans_rom(m, tampon);
             noter_secours(m, tampon);
-            if (strncmp(tampon, "bestmove", 8) == 0) {
-                prendre_secours(m);
-                if (m.go_en_attente > 0) --m.go_en_attente;
-            }
+            if (strncmp(tampon, "bestmove", 8) == 0) compter_bestmove(m);
             if (strncmp(tampon, prefixe, n) == 0) return 1;
             continue;
         }

@@ -14,6 +14,7 @@
 #include "empreinte_rom.h"
 #include "opcodes.h"
 #include "essais_fichiers.h"
+#include "essais_traduction.h"
 #include "parex_execution.h"
 
 using namespace parex;
@@ -22,13 +23,8 @@ namespace {
 
 std::vector<uint8_t> lire_image() { return essais::lire_octets(PAREX_IMAGE_ESSAI, PAREX_TAILLE_ROM); }
 
-struct Acces {
-    uint16_t adresse;
-    uint8_t valeur;
-    int ecriture;
-    bool operator==(const Acces&) const = default;
-};
-std::vector<Acces> trace;
+using essais::AccesEs;
+std::vector<AccesEs> trace;
 void noter(uint16_t adresse, uint8_t valeur, int ecriture) {
     if (trace.size() < 200000) trace.push_back({adresse, valeur, ecriture});
 }
@@ -85,7 +81,7 @@ void remettre(const Etat& e) {
 struct Fin {
     Etat etat;
     uint64_t noeuds;
-    std::vector<Acces> trace;
+    std::vector<AccesEs> trace;
 };
 
 // Inputs set at a cycle count (relative to the start); every run is cut
@@ -189,24 +185,15 @@ TEST_F(ParexTraduction, MatchesTheInterpreterFromPowerOn) {
         mesure = Mesure{};
         const Fin c = derouler(interpreter_en_comptant, depart, PAREX_CYCLES_ESSAI, 3, coupe);
         comparer(c, b);
-        uint64_t departs = 0, courus = 0;
-        for (uint32_t k = 0x8000; k < 0x10000; ++k)
-            if (parex_traduite(static_cast<uint16_t>(k))) {
-                ++departs;
-                courus += mesure.vus[k];
-            }
         ASSERT_GT(mesure.instructions, 0u);
-        ASSERT_GT(departs, 0u);
-        const double natives =
-            1.0 - static_cast<double>(interpretees + mesure.masquees) / static_cast<double>(mesure.instructions);
-        const double couverts = static_cast<double>(courus) / static_cast<double>(departs);
-        std::printf("coupes de %llu : instructions %llu, natives %.1f %%, departs courus %llu sur %llu (%.1f %%)\n",
-                    static_cast<unsigned long long>(coupe), static_cast<unsigned long long>(mesure.instructions),
-                    100 * natives, static_cast<unsigned long long>(courus), static_cast<unsigned long long>(departs),
-                    100 * couverts);
+        const std::string titre = "coupes de " + std::to_string(coupe) + " : ";
+        const essais::Parts parts = essais::parts_du_run(titre.c_str(), mesure.instructions,
+                                                         interpretees + mesure.masquees, mesure.vus.data(),
+                                                         parex_traduite);
+        ASSERT_GT(parts.departs, 0u);
 #ifdef PAREX_PROGRAMME_ALEATOIRE
-        EXPECT_GE(natives, 0.90);
-        EXPECT_GE(couverts, 0.50);
+        EXPECT_GE(parts.natives, 0.90);
+        EXPECT_GE(parts.couverts, 0.50);
 #endif
     }
 #ifdef PAREX_PROGRAMME_ALEATOIRE

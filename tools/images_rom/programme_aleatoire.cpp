@@ -111,12 +111,7 @@ private:
         mem_[pc_++] = v;
     }
     // An instruction's bytes, with no check of room (avant did it).
-    void emettre(std::initializer_list<uint8_t> octets) {
-        departs_.push_back(static_cast<uint16_t>(pc_));
-        interprete_.push_back(interprete_ici_);
-        ++compte_;
-        for (uint8_t o : octets) octet(o);
-    }
+    void emettre(std::initializer_list<uint8_t> octets) { emettre(std::vector<uint8_t>(octets)); }
     void renvoi(uint32_t position, int l, Genre g, uint32_t base = 0) { renvois_.push_back({position, l, g, base}); }
 
     void emettre(const std::vector<uint8_t>& octets) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "essais_traduction.h"
 #include "fa_machine.h"
 
 namespace fa_essai {
@@ -75,31 +76,10 @@ inline void remettre(const Etat& e) {
 }
 
 // The I/O calls of a run, in order.
-struct AccesEs {
-    uint16_t adresse;
-    uint8_t valeur;
-    int ecriture;
-    bool operator==(const AccesEs&) const = default;
-};
+using essais::AccesEs;
+using essais::difference_es;
 inline std::vector<AccesEs> acces_es;
 inline void noter_es(uint16_t adresse, uint8_t valeur, int ecriture) { acces_es.push_back({adresse, valeur, ecriture}); }
-
-// The first difference of two runs' I/O calls, empty when none.
-inline std::string difference_es(const std::vector<AccesEs>& a, const std::vector<AccesEs>& b) {
-    size_t k = 0;
-    while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
-    if (k == a.size() && k == b.size()) return "";
-    char t[120];
-    auto decrire = [](const std::vector<AccesEs>& v, size_t i) {
-        if (i >= v.size()) return std::string("none");
-        char u[40];
-        std::snprintf(u, sizeof u, "%s %04X=%02X", v[i].ecriture ? "write" : "read", v[i].adresse, v[i].valeur);
-        return std::string(u);
-    };
-    std::snprintf(t, sizeof t, "I/O call %zu of %zu/%zu: %s / %s", k, a.size(), b.size(), decrire(a, k).c_str(),
-                  decrire(b, k).c_str());
-    return t;
-}
 
 inline std::string difference(const Etat& a, const Etat& b) {
     char t[200];

@@ -43,23 +43,15 @@ TEST(FaTraduction, WholeRunFromResetMatchesTheInterpreter) {
     const char* cycles = std::getenv("FA_CYCLES_ESSAI");
     EXPECT_EQ(comparer_runs(fa_executer, cycles ? std::strtoull(cycles, nullptr, 10) : FA_CYCLES_ESSAI), "");
     const uint64_t interpretees = fa_instructions - instructions + mesure.masquees;
-    uint64_t departs = 0, courus = 0;
-    for (uint32_t a = 0; a < 0x10000; ++a)
-        if (fa_traduite(static_cast<uint16_t>(a))) {
-            ++departs;
-            courus += mesure.vus[a];
-        }
     ASSERT_GT(mesure.instructions, 0u);
-    ASSERT_GT(departs, 0u);
-    const double natives = 1.0 - static_cast<double>(interpretees) / static_cast<double>(mesure.instructions);
-    const double couverts = static_cast<double>(courus) / static_cast<double>(departs);
-    std::printf("instructions %llu, natives %.1f %%, departs courus %llu sur %llu (%.1f %%), passages %llu, tic %llu\n",
-                static_cast<unsigned long long>(mesure.instructions), 100 * natives,
-                static_cast<unsigned long long>(courus), static_cast<unsigned long long>(departs), 100 * couverts,
-                static_cast<unsigned long long>(fa_passages - passages), static_cast<unsigned long long>(fa_tic));
+    const essais::Parts parts =
+        essais::parts_du_run("", mesure.instructions, interpretees, mesure.vus.data(), fa_traduite);
+    ASSERT_GT(parts.departs, 0u);
+    std::printf("passages %llu, tic %llu\n", static_cast<unsigned long long>(fa_passages - passages),
+                static_cast<unsigned long long>(fa_tic));
 #ifdef FA_PROGRAMME_ALEATOIRE
-    EXPECT_GE(natives, 0.90);
-    EXPECT_GE(couverts, 0.50);
+    EXPECT_GE(parts.natives, 0.90);
+    EXPECT_GE(parts.couverts, 0.50);
     // Past its first turns the program never leaves its translated code:
     // the interpreter runs nothing more.
     const uint64_t p0 = fa_passages, i0 = fa_instructions;

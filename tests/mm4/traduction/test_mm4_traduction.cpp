@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "empreinte_rom.h"
+#include "essais_traduction.h"
 #include "mm4_machine.h"
 
 using namespace mm4;
@@ -87,22 +88,10 @@ void allumer(const std::vector<uint8_t>& rom) {
 }
 
 // The I/O calls of a run, in order.
-struct Acces {
-    uint16_t adresse;
-    uint8_t valeur;
-    int ecriture;
-    bool operator==(const Acces&) const = default;
-};
-std::vector<Acces> acces;
+using essais::AccesEs;
+using essais::difference_es;
+std::vector<AccesEs> acces;
 void noter(uint16_t adresse, uint8_t valeur, int ecriture) { acces.push_back({adresse, valeur, ecriture}); }
-
-std::string difference_es(const std::vector<Acces>& t, const std::vector<Acces>& r) {
-    size_t k = 0;
-    while (k < t.size() && k < r.size() && t[k] == r[k]) ++k;
-    if (k == t.size() && k == r.size()) return "";
-    return "acces aux entrees-sorties " + std::to_string(k) + " sur " + std::to_string(t.size()) + " / " +
-           std::to_string(r.size());
-}
 
 // From s, one run of each kind to limite; "" when they agree, and the
 // machine is then left in the translated run's state.
@@ -111,7 +100,7 @@ uint64_t instructions_traduites, instructions_interpretees;
 
 std::string comparer(const Etat& s, uint64_t limite) {
     static Etat t, r;
-    static std::vector<Acces> es_traduit;
+    static std::vector<AccesEs> es_traduit;
     remettre(s);
     uint64_t i0 = mm4_instructions;
     acces.clear();
@@ -220,7 +209,7 @@ TEST_F(Mm4Traduction, WholeRunFromPowerOnRunsMostlyNatively) {
     for (uint64_t fin = depart.cpu.cycles + duree; cpu.cycles < fin;) mm4_executer(std::min(cpu.cycles + 30011, fin));
     const uint64_t interpretees = mm4_instructions - i0;
     garder(fin_traduite);
-    const std::vector<Acces> es_traduit = acces;
+    const std::vector<AccesEs> es_traduit = acces;
     remettre(depart);
     acces.clear();
     std::vector<uint8_t> vus(0x10000);
@@ -238,21 +227,12 @@ TEST_F(Mm4Traduction, WholeRunFromPowerOnRunsMostlyNatively) {
     garder(fin_interpretee);
     EXPECT_EQ(difference(fin_traduite, fin_interpretee), "");
     EXPECT_EQ(difference_es(es_traduit, acces), "");
-    uint64_t departs = 0, courus = 0;
-    for (uint32_t a = 0x8000; a < 0x10000; ++a)
-        if (mm4_traduite(static_cast<uint16_t>(a))) {
-            ++departs;
-            courus += vus[a];
-        }
     ASSERT_GT(instructions, 0u);
-    const double natives = 1.0 - static_cast<double>(interpretees) / static_cast<double>(instructions);
-    const double couverts = static_cast<double>(courus) / static_cast<double>(departs);
-    std::printf("instructions %llu, natives %.1f %%, departs courus %llu sur %llu (%.1f %%)\n",
-                static_cast<unsigned long long>(instructions), 100 * natives, static_cast<unsigned long long>(courus),
-                static_cast<unsigned long long>(departs), 100 * couverts);
+    [[maybe_unused]] const essais::Parts parts =
+        essais::parts_du_run("", instructions, interpretees, vus.data(), mm4_traduite);
 #ifdef MM4_PROGRAMME_ALEATOIRE
-    EXPECT_GE(natives, 0.90);
-    EXPECT_GE(couverts, 0.50);
+    EXPECT_GE(parts.natives, 0.90);
+    EXPECT_GE(parts.couverts, 0.50);
     // Past its first turns the program never leaves its translated code.
     remettre(fin_traduite);
     const uint64_t p0 = mm4_passages, n0 = mm4_instructions;
