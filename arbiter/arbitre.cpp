@@ -102,6 +102,7 @@ std::mutex& sf_appel = *new std::mutex;  // one bridge call at a time
 Reglages& sf_reglages = *new Reglages;   // under sf_appel
 Session* sf_session = nullptr;           // under sf_appel
 std::atomic<long> sf_id_moteur{0};
+std::atomic<long> sf_lancements{0};  // engine processes started, for the tests
 // Every wait of a start-up ends by then (under sf_appel): inside a query, the
 // start of an engine is paid from the query's own time.
 Horloge::time_point sf_limite_attentes = Horloge::time_point::max();
@@ -440,6 +441,7 @@ Session* lancer_moteur(const std::string& chemin, std::string* pourquoi)
         *pourquoi = "impossible de lancer " + chemin;
         return nullptr;
     }
+    ++sf_lancements;
     if (!plateforme::lancer_thread(lecteur, s)) {
         plateforme::tuer_processus(&s->processus);
         plateforme::fermer_vers_enfant(s->vers);
@@ -853,5 +855,7 @@ void sf_oublier_pour_tests()
 }
 
 long sf_id_moteur_pour_tests() { return sf_id_moteur.load(); }
+
+long sf_lancements_pour_tests() { return sf_lancements.load(); }
 
 }  // namespace arbitre

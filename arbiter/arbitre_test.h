@@ -15,4 +15,7 @@ void sf_oublier_pour_tests();
 // Process id of the running engine, 0 when none.
 long sf_id_moteur_pour_tests();
 
+// Engine processes started since the program began, however far each got.
+long sf_lancements_pour_tests();
+
 }  // namespace arbitre

@@ -575,12 +575,13 @@ TEST_F(ArbitrePont, MoteurQuiNeRedemarrePlusEssayeDeLoinEnLoin)
     char texte[600];
     EXPECT_EQ(arbitre::sf_incident(texte, sizeof texte), 0);
     mettre("FAUX_UCI", "0");
-    effacer_journal();
     plateforme::tuer_par_id(arbitre::sf_id_moteur_pour_tests());
     std::vector<int> essais;
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
-        size_t avant = recues(true).size();
+        // Counted by the bridge: a start cut short by the limit may be killed
+        // before the engine has written anything.
+        const long avant = arbitre::sf_lancements_pour_tests();
         // The first try is bounded by the move's hard limit, below the usual second.
         if (i == 0) arbitre::sf_limite_requete(100);
         Reponse r = chercher(nullptr, nullptr, nullptr, 300);
@@ -588,7 +589,9 @@ TEST_F(ArbitrePont, MoteurQuiNeRedemarrePlusEssayeDeLoinEnLoin)
         // Loose: what matters is a wait the limit or the query's 2 s would cut
         // short (2 s for the first, the start-up's 5 s after it), never paid here.
         EXPECT_LT(r.secondes, i == 0 ? 1.5 : 4.5);
-        if (recues(true).size() > avant) essais.push_back(i);
+        const long lances = arbitre::sf_lancements_pour_tests() - avant;
+        EXPECT_LE(lances, 1) << "one candidate, one start a try";
+        if (lances > 0) essais.push_back(i);
         int32_t incident = arbitre::sf_incident(texte, sizeof texte);
         EXPECT_EQ(incident, i == 0 ? 1 : 0);
         if (i == 0) {
@@ -712,14 +715,14 @@ TEST_F(ArbitrePont, PasDeRelanceSansTempsNiEchecCompte)
     faux();
     ASSERT_EQ(demarrer(), 1);
     plateforme::tuer_par_id(arbitre::sf_id_moteur_pour_tests());
-    effacer_journal();
+    const long avant = arbitre::sf_lancements_pour_tests();
     arbitre::sf_limite_requete(0);
     EXPECT_EQ(chercher(nullptr, nullptr, nullptr, 100).resultat, 0);
-    EXPECT_TRUE(recues(true).empty()) << "no engine was started";
+    EXPECT_EQ(arbitre::sf_lancements_pour_tests(), avant) << "no engine was started";
     char texte[600];
     EXPECT_EQ(arbitre::sf_incident(texte, sizeof texte), 0);
     EXPECT_EQ(chercher(nullptr, nullptr, nullptr, 100).resultat, 1);
-    EXPECT_EQ(recues(true).size(), 1u);
+    EXPECT_EQ(arbitre::sf_lancements_pour_tests(), avant + 1);
 }
 
 }  // namespace
