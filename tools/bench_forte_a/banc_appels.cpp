@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "banc_mesure.h"
 #include "fa_machine.h"
 
 namespace banc_appels {
@@ -43,16 +44,8 @@ uint64_t courir(bool traduit, uint64_t cycles, uint64_t tranche) {
         if (traduit) fa_executer(limite);
         else fa_interpreter_jusqua(limite);
     }
-    uint64_t h = 0xcbf29ce484222325ULL;
-    const auto melanger = [&](uint64_t v) {
-        h ^= v;
-        h *= 0x100000001b3ULL;
-    };
-    for (uint32_t a = 0; a < 0x1000; ++a) melanger(fa_memoire[a]);
-    for (uint64_t v : {uint64_t{cpu.a}, uint64_t{cpu.x}, uint64_t{cpu.y}, uint64_t{cpu.s}, uint64_t{cpu.p},
-                       uint64_t{cpu.pc}, cpu.cycles, fa_tic})
-        melanger(v);
-    return h;
+    return banc::empreinte(fa_memoire, 0x1000,
+                           {cpu.a, cpu.x, cpu.y, cpu.s, cpu.p, cpu.pc, cpu.cycles, fa_tic});
 }
 
 }  // namespace banc_appels

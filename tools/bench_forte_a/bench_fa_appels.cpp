@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "banc_appels.h"
+#include "banc_mesure.h"
 #include "forte_a.h"
 
 namespace {
@@ -57,34 +58,12 @@ uint64_t courir_firmware(bool traduit, uint64_t cycles) {
         if (traduit) fa_executer(limite);
         else fa_interpreter_jusqua(limite);
     }
-    uint64_t h = 0xcbf29ce484222325ULL;
-    for (uint32_t a = 0; a < 0x1000; ++a) h = (h ^ fa_memoire[a]) * 0x100000001b3ULL;
-    return (h ^ cpu.pc ^ cpu.cycles << 16 ^ uint64_t{cpu.a} << 8) * 0x100000001b3ULL;
+    return banc::empreinte(fa_memoire, 0x1000, {cpu.pc, cpu.cycles, cpu.a});
 }
 
-struct Mesure {
-    const char* nom;
-    std::vector<double> g;  // G cycles/s of each round
-    uint64_t empreinte = 0;
-    double mediane() const {
-        std::vector<double> t = g;
-        std::sort(t.begin(), t.end());
-        return t[t.size() / 2];
-    }
-};
-
-template <class F>
-void mesurer(Mesure& m, uint64_t cycles, F courir) {
-    const auto t0 = std::chrono::steady_clock::now();
-    m.empreinte = courir();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    m.g.push_back(static_cast<double>(cycles) / s / 1e9);
-}
-
-void afficher(const Mesure& m) {
-    const auto [bas, haut] = std::minmax_element(m.g.begin(), m.g.end());
-    std::printf("  %-28s %.2f G cycles/s (%.2f-%.2f)\n", m.nom, m.mediane(), *bas, *haut);
-}
+using banc::Mesure;
+using banc::afficher;
+using banc::mesurer;
 
 }  // namespace
 
