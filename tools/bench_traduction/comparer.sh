@@ -22,16 +22,17 @@ mkdir -p "$sortie"
 resultats=$sortie/resultats.txt
 : > "$resultats"
 
-# The translations measured: "<label> <library>" (a library of several chunks
-# counts by its largest chunk and its total).
+# The translations measured, "<label>:<library>" (a library of several
+# chunks counts by its largest chunk and its total).
 traductions="parex_troncons:banc_parex_troncons mm4_10500:banc_mm4_10500 fa_appels:fa_traduit_appels
 parex_substitut:parex_traduit_firmware mm4_substitut:mm4_traduit_firmware"
 
-# The measured chunks of a set's build, one a line.
+# The measured chunks of a set's build, "<label> <object>" a line.
 objets() {
+    cibles=$(cd "$1" && ninja -t targets all)
     for t in $traductions; do
         bib=${t#*:}
-        (cd "$1" && ninja -t targets all) | sed -n "s|^\([^:]*/$bib\.dir/$bib/[a-z0-9_]*_bloc_[0-9]*\.cpp\.o\):.*|${t%%:*} \1|p"
+        echo "$cibles" | sed -n "s|^\([^:]*/$bib\.dir/$bib/[a-z0-9_]*_bloc_[0-9]*\.cpp\.o\):.*|${t%%:*} \1|p"
     done
 }
 
@@ -44,9 +45,10 @@ for options in "$@"; do
     b=$sortie/$n
     (
         cmake -S "$racine" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DTALMERE_TRADUCTION_OPTIONS=$options" > /dev/null
-        objets "$b" | while read -r nom o; do
+        objets "$b" > "$b/objets.txt"
+        while read -r nom o; do
             (cd "$b" && rm -f "$o" && ninja "$(echo "$o" | sed 's|CMakeFiles/[^/]*\.dir/||; s|\.o$||')" > /dev/null)
-        done
+        done < "$b/objets.txt"
     ) &
     pids="$pids $!"
 done
@@ -58,7 +60,6 @@ n=0
 for options in "$@"; do
     n=$((n + 1))
     b=$sortie/$n
-    objets "$b" > "$b/objets.txt"
     while read -r nom o; do
         (cd "$b" && /usr/bin/time -f "%e %M" -o "$b/temps.txt" ninja "$o" > /dev/null)
         echo "$n compilation $nom $(cat "$b/temps.txt")" >> "$resultats"
